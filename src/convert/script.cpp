@@ -1,0 +1,20 @@
+#include "convert/script.h"
+
+namespace kolvard {
+
+extern const std::uint8_t kScriptImageData[];
+extern const std::size_t kScriptImageSize;
+
+std::span<const std::uint8_t> scriptImage() { return {kScriptImageData, kScriptImageSize}; }
+
+void addScriptLump(RunContext& run, std::int64_t entry) {
+  copyLump(run, entry);
+  appendLumpEntry(run, makeName("BEHAVIOR"));
+  setLumpSize(run, static_cast<std::int64_t>(scriptImage().size()));
+  run.console.write("Adding Lump \"BEHAVIOR\"... ");
+  writeTarget(run, scriptImage());
+  flushTarget(run);
+  run.console.line("done!");
+}
+
+}  // namespace kolvard

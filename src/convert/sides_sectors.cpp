@@ -1,0 +1,58 @@
+#include "convert/sides_sectors.h"
+
+#include <algorithm>
+
+namespace kolvard {
+
+namespace {
+
+// Streams the lump's whole records through `change`; trailing bytes of a
+// partial record are copied unchanged so the entry's size stays the source's.
+template <typename Record, typename Change>
+void convertRecords(RunContext& run, std::int64_t entry, Change change) {
+  const LumpEntry source = sourceEntry(run, entry);
+  appendLumpEntry(run, source.name);
+  setLumpSize(run, source.size);
+  run.console.write(progressText("Converting", source.name));
+  constexpr auto kSize = static_cast<std::int64_t>(Record::kSize);
+  const std::int64_t count = source.size / kSize;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::array<std::uint8_t, Record::kSize> bytes;
+    readInput(run, source.filePos + i * kSize, bytes, Where::readLumpData);
+    Record record;
+    decode(bytes, record);
+    change(record);
+    encode(record, bytes);
+    writeTarget(run, bytes);
+  }
+  std::array<std::uint8_t, Record::kSize> rest{};
+  const auto restSize = static_cast<std::size_t>(source.size - count * kSize);
+  readInput(run, source.filePos + count * kSize, std::span(rest.data(), restSize), Where::readLumpData);
+  writeTarget(run, std::span<const std::uint8_t>(rest.data(), restSize));
+  flushTarget(run);
+  run.console.line("done!");
+}
+
+}  // namespace
+
+void convertSidedef(const ConversionTables& tables, Sidedef& side) {
+  lookupTexture(tables, side.upperTexture);
+  lookupTexture(tables, side.lowerTexture);
+  lookupTexture(tables, side.middleTexture);
+}
+
+void convertSector(const ConversionTables& tables, Sector& sector) {
+  lookupFlat(tables, sector.ceilingFlat);
+  lookupFlat(tables, sector.floorFlat);
+  sector.special = 0;
+}
+
+void convertSidedefs(RunContext& run, std::int64_t entry) {
+  convertRecords<Sidedef>(run, entry, [&](Sidedef& s) { convertSidedef(run.tables, s); });
+}
+
+void convertSectors(RunContext& run, std::int64_t entry) {
+  convertRecords<Sector>(run, entry, [&](Sector& s) { convertSector(run.tables, s); });
+}
+
+}  // namespace kolvard

@@ -1,0 +1,17 @@
+// SIDEDEFS and SECTORS keep their layouts; textures and flats are renamed
+// through the tables and every sector loses its special.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/run_context.h"
+#include "wad/records.h"
+
+namespace kolvard {
+
+void convertSidedef(const ConversionTables& tables, Sidedef& side);
+void convertSector(const ConversionTables& tables, Sector& sector);
+void convertSidedefs(RunContext& run, std::int64_t entry);
+void convertSectors(RunContext& run, std::int64_t entry);
+
+}  // namespace kolvard

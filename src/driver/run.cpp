@@ -1,0 +1,100 @@
+#include "driver/run.h"
+
+#include <memory>
+#include <new>
+
+#include "convert/lumps.h"
+
+namespace kolvard {
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 65535;
+
+void check(IoResult r, Where where) {
+  if (r.error != 0) fail(r.error, where);
+}
+
+}  // namespace
+
+std::string normalisePath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (path.find('.', nameStart) == std::string::npos) return path + ".wad";
+  return path;
+}
+
+bool fileExists(FileSystem& files, const std::string& path) { return files.exists(path); }
+
+void makeWorkingCopy(FileSystem& files, Console& console, std::string& path) {
+  console.write("Making a working copy of your HERETIC pwad... ");
+  auto buffer = std::make_unique<std::uint8_t[]>(kCopyBufferSize);
+  OpenResult source = files.open(path, OpenMode::read);
+  OpenResult copy = files.create(kWorkingCopy);
+  if (copy.error != 0) fail(copy.error, Where::createWorkingCopy);
+  if (source.error != 0) fail(source.error, Where::openSource);
+  for (;;) {
+    IoResult r = files.read(source.file, std::span(buffer.get(), kCopyBufferSize));
+    check(r, Where::readSource);
+    check(files.write(copy.file, std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(r.count))),
+          Where::writeWorkingCopy);
+    if (static_cast<std::size_t>(r.count) < kCopyBufferSize) break;
+  }
+  check(files.close(copy.file), Where::closeWorkingCopy);
+  check(files.close(source.file), Where::closeSource);
+  buffer.reset();
+  path = kWorkingCopy;
+  console.line("done!");
+  console.line();
+}
+
+void deleteWorkingCopy(FileSystem& files, Console& console, const std::string& path) {
+  console.line("Deleting working copy... done!");
+  check(files.erase(path), Where::eraseWorkingCopy);
+}
+
+int runConversion(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
+  RunContext run(files, console);
+  run.nextTid = 0;
+  console.line(kBanner);
+  console.line(kBannerSecondLine);
+  console.line();
+  if (arguments.size() != 2) {
+    console.line("Usuage: KOLVARD <source_wad> <target_wad>");
+    console.line();
+    console.line(" source_wad : The pwad to convert");
+    console.line(" target_wad : The new pwad");
+    return 1;
+  }
+  std::string source = normalisePath(arguments[0]);
+  const std::string target = normalisePath(arguments[1]);
+  if (!fileExists(files, source)) {
+    console.line("Your source pwad does not exist.");
+    return 1;
+  }
+  // Copying or truncating the working copy onto itself would destroy it.
+  if (files.sameFile(source, kWorkingCopy) || files.sameFile(target, kWorkingCopy)) {
+    console.line("The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
+    return 1;
+  }
+  try {
+    try {
+      makeWorkingCopy(files, console, source);
+      openInputWad(run, source);
+      createOutputWad(run, target);
+      loadConversionTables(files, run.tables);
+      convertLumps(run);
+      finishOutputWad(run);
+      closeInputWad(run);
+      deleteWorkingCopy(files, console, source);
+    } catch (const std::bad_alloc&) {
+      fail(kOutOfMemory, Where::allocate);
+    }
+  } catch (const RunError& error) {
+    console.line(runtimeErrorText(error.code, error.where));
+    return error.code;
+  }
+  return 0;
+}
+
+}  // namespace kolvard

@@ -1,0 +1,185 @@
+#include "tables/tables.h"
+
+#include <array>
+
+namespace kolvard {
+
+namespace {
+
+enum class Section { none, defaults, textures, flats, things };
+
+// The name as the lookups compare it: up to its first zero byte, upper-cased,
+// packed into 8 bytes.
+std::uint64_t nameKey(const LumpName& name) {
+  const std::string text = upperCase(nameToString(name));
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    key |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(text[i])) << (8 * i);
+  return key;
+}
+
+void addName(std::vector<NameMapping>& map, std::unordered_map<std::uint64_t, std::size_t>& index,
+             const std::string& key, const std::string& value) {
+  NameMapping m;
+  stringToName(key, m.heretic);
+  stringToName(value, m.hexen);
+  index.emplace(nameKey(m.heretic), map.size());
+  map.push_back(m);
+}
+
+void applyLine(const std::string& line, Section& section, ConversionTables& tables) {
+  if (line.empty() || line[0] == '#') return;
+  if (line[0] == '[') {
+    if (line == "[DEFAULTS]") section = Section::defaults;
+    else if (line == "[TEXTURES]") section = Section::textures;
+    else if (line == "[FLATS]") section = Section::flats;
+    else if (line == "[THINGS]") section = Section::things;
+    return;
+  }
+  const std::string entry = trimLeft(line);
+  const std::size_t equals = entry.find('=');
+  std::string key, value;
+  if (equals == std::string::npos) {
+    value = entry;
+  } else {
+    key = entry.substr(0, equals);
+    value = entry.substr(equals + 1);
+  }
+  key = upperCase(removeSpaces(key));
+  value = upperCase(removeSpaces(value));
+  switch (section) {
+    case Section::defaults:
+      if (key == "DEFAULTTEXTURE") stringToName(value, tables.defaultTexture);
+      else if (key == "DEFAULTFLAT") stringToName(value, tables.defaultFlat);
+      else if (key == "DEFAULTTHING") tables.defaultThing = stringToInt(value);
+      break;
+    case Section::textures:
+      addName(tables.textureMap, tables.textureIndex, key, value);
+      break;
+    case Section::flats:
+      addName(tables.flatMap, tables.flatIndex, key, value);
+      break;
+    case Section::things: {
+      const ThingMapping m{stringToInt(key), stringToInt(value)};
+      tables.thingIndex.emplace(m.heretic, tables.thingMap.size());
+      tables.thingMap.push_back(m);
+      break;
+    }
+    case Section::none:
+      break;
+  }
+}
+
+// Splits text into lines as they arrive; a line may span several chunks.
+class LineSplitter {
+ public:
+  explicit LineSplitter(ConversionTables& tables) : tables_(tables) {}
+
+  // Returns false once the end-of-file byte has been seen.
+  bool feed(std::string_view chunk) {
+    for (char c : chunk) {
+      if (ended_) return false;
+      if (skipLineFeed_) {
+        skipLineFeed_ = false;
+        if (c == '\n') continue;
+      }
+      if (c == '\x1A') {
+        finish();
+        return false;
+      }
+      if (c == '\r' || c == '\n') {
+        endLine();
+        skipLineFeed_ = c == '\r';
+        continue;
+      }
+      if (line_.size() < kMaxStringLength) line_.push_back(c);
+      pending_ = true;
+    }
+    return !ended_;
+  }
+
+  void finish() {
+    if (ended_) return;
+    if (pending_) endLine();
+    ended_ = true;
+  }
+
+  std::vector<std::string> lines;
+  bool collect = false;
+
+ private:
+  void endLine() {
+    if (collect) lines.push_back(line_);
+    else applyLine(line_, section_, tables_);
+    line_.clear();
+    pending_ = false;
+  }
+
+  ConversionTables& tables_;
+  Section section_ = Section::none;
+  std::string line_;
+  bool pending_ = false;
+  bool skipLineFeed_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+void parseConversionTables(std::string_view text, ConversionTables& tables) {
+  LineSplitter splitter(tables);
+  splitter.feed(text);
+  splitter.finish();
+}
+
+std::vector<std::string> tableFileLines(std::string_view text) {
+  ConversionTables unused;
+  LineSplitter splitter(unused);
+  splitter.collect = true;
+  splitter.feed(text);
+  splitter.finish();
+  return splitter.lines;
+}
+
+void loadConversionTables(FileSystem& files, ConversionTables& tables) {
+  OpenResult opened = files.open(kTableFileName, OpenMode::read);
+  if (opened.error != 0) fail(opened.error, Where::openTables);
+  LineSplitter splitter(tables);
+  std::array<std::uint8_t, 16 * 1024> buffer;
+  for (;;) {
+    IoResult r = files.read(opened.file, buffer);
+    if (r.error != 0) fail(r.error, Where::readTables);
+    const std::string_view chunk(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(r.count));
+    if (!splitter.feed(chunk)) break;
+    if (static_cast<std::size_t>(r.count) < buffer.size()) break;
+  }
+  splitter.finish();
+  IoResult closed = files.close(opened.file);
+  if (closed.error != 0) fail(closed.error, Where::closeTables);
+}
+
+void lookupTexture(const ConversionTables& tables, LumpName& name) {
+  auto it = tables.textureIndex.find(nameKey(name));
+  name = it == tables.textureIndex.end() ? tables.defaultTexture : tables.textureMap[it->second].hexen;
+}
+
+void lookupFlat(const ConversionTables& tables, LumpName& name) {
+  auto it = tables.flatIndex.find(nameKey(name));
+  name = it == tables.flatIndex.end() ? tables.defaultFlat : tables.flatMap[it->second].hexen;
+}
+
+std::int16_t lookupThing(const ConversionTables& tables, std::int16_t type) {
+  auto it = tables.thingIndex.find(type);
+  return it == tables.thingIndex.end() ? tables.defaultThing : tables.thingMap[it->second].hexen;
+}
+
+bool hasTexture(const ConversionTables& tables, const LumpName& name) {
+  return tables.textureIndex.contains(nameKey(name));
+}
+
+bool hasFlat(const ConversionTables& tables, const LumpName& name) {
+  return tables.flatIndex.contains(nameKey(name));
+}
+
+bool hasThing(const ConversionTables& tables, std::int16_t type) { return tables.thingIndex.contains(type); }
+
+}  // namespace kolvard

@@ -1,0 +1,176 @@
+#include "wad/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace kolvard {
+
+namespace {
+
+std::string directoryPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int errorCodeOf(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return kDiskFull;
+    case EROFS: return kWriteProtected;
+    case EIO: return kDeviceFault;
+    case ENOMEM: return kOutOfMemory;
+    default: return kAccessDenied;
+  }
+}
+
+// A lexical absolute form of a path whose file may not exist yet.
+std::string resolvedPath(const std::string& path) {
+  const std::string dir = directoryPart(path);
+  const std::string name = path.substr(dir.size());
+  char buffer[PATH_MAX];
+  if (::realpath(dir.empty() ? "." : dir.c_str(), buffer) == nullptr) return path;
+  std::string resolved(buffer);
+  resolved.push_back('/');
+  resolved.append(name);
+  return resolved;
+}
+
+}  // namespace
+
+int errorCodeFor(int error, const std::string& path) {
+  if (error == ENOENT) {
+    const std::string dir = directoryPart(path);
+    if (!dir.empty() && !isDirectory(dir)) return kPathNotFound;
+  }
+  return errorCodeOf(error);
+}
+
+bool PosixFileSystem::exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return resolvedPath(a) == resolvedPath(b);
+}
+
+OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
+  const int flags = (mode == OpenMode::read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return {errorCodeFor(errno, path), {}};
+  return {0, FileId{fd}};
+}
+
+OpenResult PosixFileSystem::create(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return {errorCodeFor(errno, path), {}};
+  return {0, FileId{fd}};
+}
+
+IoResult PosixFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(f.handle, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {errorCodeOf(errno), static_cast<std::int64_t>(done)};
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return {0, static_cast<std::int64_t>(done)};
+}
+
+IoResult PosixFileSystem::write(FileId f, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(f.handle, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {errorCodeOf(errno), static_cast<std::int64_t>(done)};
+    }
+    if (n == 0) return {kDiskFull, static_cast<std::int64_t>(done)};
+    done += static_cast<std::size_t>(n);
+  }
+  return {0, static_cast<std::int64_t>(done)};
+}
+
+IoResult PosixFileSystem::seek(FileId f, std::int64_t position) {
+  if (::lseek(f.handle, static_cast<off_t>(position), SEEK_SET) < 0) return {errorCodeOf(errno), 0};
+  return {0, position};
+}
+
+IoResult PosixFileSystem::tell(FileId f) {
+  const off_t at = ::lseek(f.handle, 0, SEEK_CUR);
+  if (at < 0) return {errorCodeOf(errno), 0};
+  return {0, static_cast<std::int64_t>(at)};
+}
+
+IoResult PosixFileSystem::size(FileId f) {
+  struct stat st {};
+  if (::fstat(f.handle, &st) != 0) return {errorCodeOf(errno), 0};
+  return {0, static_cast<std::int64_t>(st.st_size)};
+}
+
+IoResult PosixFileSystem::close(FileId f) {
+  if (::close(f.handle) != 0 && errno != EINTR) return {errorCodeOf(errno), 0};
+  return {0, 0};
+}
+
+IoResult PosixFileSystem::erase(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return {errorCodeFor(errno, path), 0};
+  return {0, 0};
+}
+
+IoResult PosixFileSystem::copy(FileId from, FileId to, std::int64_t count) {
+  // The kernel moves the bytes when both files allow it; otherwise they go
+  // through a buffer.
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::copy_file_range(from.handle, nullptr, to.handle, nullptr,
+                                        static_cast<std::size_t>(count - done), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                        errno == EOPNOTSUPP || errno == EBADF))
+        return FileSystem::copy(from, to, count);
+      return {errorCodeOf(errno), done};
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return {0, done};
+}
+
+void StdoutConsole::write(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to report a console failure
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace kolvard

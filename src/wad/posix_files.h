@@ -1,0 +1,32 @@
+// The host's file system and standard output.
+#pragma once
+
+#include "wad/files.h"
+
+namespace kolvard {
+
+// Maps an errno value, for an operation on path, to the run's error code.
+int errorCodeFor(int error, const std::string& path);
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool exists(const std::string& path) override;
+  bool sameFile(const std::string& a, const std::string& b) override;
+  OpenResult open(const std::string& path, OpenMode mode) override;
+  OpenResult create(const std::string& path) override;
+  IoResult read(FileId f, std::span<std::uint8_t> bytes) override;
+  IoResult write(FileId f, std::span<const std::uint8_t> bytes) override;
+  IoResult seek(FileId f, std::int64_t position) override;
+  IoResult tell(FileId f) override;
+  IoResult size(FileId f) override;
+  IoResult close(FileId f) override;
+  IoResult erase(const std::string& path) override;
+  IoResult copy(FileId from, FileId to, std::int64_t count) override;
+};
+
+class StdoutConsole final : public Console {
+ public:
+  void write(std::string_view text) override;
+};
+
+}  // namespace kolvard

@@ -1,0 +1,250 @@
+// On-disk records of WAD files and maps: layout, size and codec together.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "text/text.h"
+#include "wad/bytes.h"
+
+namespace kolvard {
+
+struct WadHeader {
+  static constexpr std::size_t kSize = 12;
+  WadId identification{};
+  std::int32_t lumpCount = 0;
+  std::int32_t directoryOffset = 0;
+};
+
+inline void decode(std::span<const std::uint8_t, WadHeader::kSize> in, WadHeader& h) {
+  readBytes(in, 0, h.identification);
+  h.lumpCount = readLe32s(in, 4);
+  h.directoryOffset = readLe32s(in, 8);
+}
+
+inline void encode(const WadHeader& h, std::span<std::uint8_t, WadHeader::kSize> out) {
+  writeBytes(out, 0, h.identification);
+  writeLe32(out, 4, h.lumpCount);
+  writeLe32(out, 8, h.directoryOffset);
+}
+
+struct LumpEntry {
+  static constexpr std::size_t kSize = 16;
+  std::int32_t filePos = 0;
+  std::int32_t size = 0;
+  LumpName name{};
+};
+
+inline void decode(std::span<const std::uint8_t, LumpEntry::kSize> in, LumpEntry& e) {
+  e.filePos = readLe32s(in, 0);
+  e.size = readLe32s(in, 4);
+  readBytes(in, 8, e.name);
+}
+
+inline void encode(const LumpEntry& e, std::span<std::uint8_t, LumpEntry::kSize> out) {
+  writeLe32(out, 0, e.filePos);
+  writeLe32(out, 4, e.size);
+  writeBytes(out, 8, e.name);
+}
+
+struct HereticThing {
+  static constexpr std::size_t kSize = 10;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t angle = 0;
+  std::int16_t type = 0;
+  std::int16_t options = 0;
+};
+
+inline void decode(std::span<const std::uint8_t, HereticThing::kSize> in, HereticThing& t) {
+  t.x = readLe16s(in, 0);
+  t.y = readLe16s(in, 2);
+  t.angle = readLe16s(in, 4);
+  t.type = readLe16s(in, 6);
+  t.options = readLe16s(in, 8);
+}
+
+inline void encode(const HereticThing& t, std::span<std::uint8_t, HereticThing::kSize> out) {
+  writeLe16(out, 0, t.x);
+  writeLe16(out, 2, t.y);
+  writeLe16(out, 4, t.angle);
+  writeLe16(out, 6, t.type);
+  writeLe16(out, 8, t.options);
+}
+
+struct HexenThing {
+  static constexpr std::size_t kSize = 20;
+  std::int16_t tid = 0;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t z = 0;
+  std::int16_t angle = 0;
+  std::int16_t type = 0;
+  std::int16_t options = 0;
+  std::uint8_t special = 0;
+  std::array<std::uint8_t, 5> args{};
+};
+
+inline void decode(std::span<const std::uint8_t, HexenThing::kSize> in, HexenThing& t) {
+  t.tid = readLe16s(in, 0);
+  t.x = readLe16s(in, 2);
+  t.y = readLe16s(in, 4);
+  t.z = readLe16s(in, 6);
+  t.angle = readLe16s(in, 8);
+  t.type = readLe16s(in, 10);
+  t.options = readLe16s(in, 12);
+  t.special = in[14];
+  readBytes(in, 15, t.args);
+}
+
+inline void encode(const HexenThing& t, std::span<std::uint8_t, HexenThing::kSize> out) {
+  writeLe16(out, 0, t.tid);
+  writeLe16(out, 2, t.x);
+  writeLe16(out, 4, t.y);
+  writeLe16(out, 6, t.z);
+  writeLe16(out, 8, t.angle);
+  writeLe16(out, 10, t.type);
+  writeLe16(out, 12, t.options);
+  out[14] = t.special;
+  writeBytes(out, 15, t.args);
+}
+
+struct HereticLinedef {
+  static constexpr std::size_t kSize = 14;
+  std::int16_t v1 = 0;
+  std::int16_t v2 = 0;
+  std::int16_t flags = 0;
+  std::int16_t special = 0;
+  std::int16_t tag = 0;
+  std::int16_t frontSide = 0;
+  std::int16_t backSide = -1;  // below 0: no sidedef
+};
+
+inline void decode(std::span<const std::uint8_t, HereticLinedef::kSize> in, HereticLinedef& l) {
+  l.v1 = readLe16s(in, 0);
+  l.v2 = readLe16s(in, 2);
+  l.flags = readLe16s(in, 4);
+  l.special = readLe16s(in, 6);
+  l.tag = readLe16s(in, 8);
+  l.frontSide = readLe16s(in, 10);
+  l.backSide = readLe16s(in, 12);
+}
+
+inline void encode(const HereticLinedef& l, std::span<std::uint8_t, HereticLinedef::kSize> out) {
+  writeLe16(out, 0, l.v1);
+  writeLe16(out, 2, l.v2);
+  writeLe16(out, 4, l.flags);
+  writeLe16(out, 6, l.special);
+  writeLe16(out, 8, l.tag);
+  writeLe16(out, 10, l.frontSide);
+  writeLe16(out, 12, l.backSide);
+}
+
+struct HexenLinedef {
+  static constexpr std::size_t kSize = 16;
+  std::int16_t v1 = 0;
+  std::int16_t v2 = 0;
+  std::int16_t flags = 0;
+  std::uint8_t special = 0;
+  std::array<std::uint8_t, 5> args{};
+  std::int16_t frontSide = 0;
+  std::int16_t backSide = -1;
+};
+
+inline void decode(std::span<const std::uint8_t, HexenLinedef::kSize> in, HexenLinedef& l) {
+  l.v1 = readLe16s(in, 0);
+  l.v2 = readLe16s(in, 2);
+  l.flags = readLe16s(in, 4);
+  l.special = in[6];
+  readBytes(in, 7, l.args);
+  l.frontSide = readLe16s(in, 12);
+  l.backSide = readLe16s(in, 14);
+}
+
+inline void encode(const HexenLinedef& l, std::span<std::uint8_t, HexenLinedef::kSize> out) {
+  writeLe16(out, 0, l.v1);
+  writeLe16(out, 2, l.v2);
+  writeLe16(out, 4, l.flags);
+  out[6] = l.special;
+  writeBytes(out, 7, l.args);
+  writeLe16(out, 12, l.frontSide);
+  writeLe16(out, 14, l.backSide);
+}
+
+struct Sidedef {
+  static constexpr std::size_t kSize = 30;
+  std::int16_t xOffset = 0;
+  std::int16_t yOffset = 0;
+  LumpName upperTexture{};
+  LumpName lowerTexture{};
+  LumpName middleTexture{};
+  std::int16_t sector = 0;
+};
+
+inline void decode(std::span<const std::uint8_t, Sidedef::kSize> in, Sidedef& s) {
+  s.xOffset = readLe16s(in, 0);
+  s.yOffset = readLe16s(in, 2);
+  readBytes(in, 4, s.upperTexture);
+  readBytes(in, 12, s.lowerTexture);
+  readBytes(in, 20, s.middleTexture);
+  s.sector = readLe16s(in, 28);
+}
+
+inline void encode(const Sidedef& s, std::span<std::uint8_t, Sidedef::kSize> out) {
+  writeLe16(out, 0, s.xOffset);
+  writeLe16(out, 2, s.yOffset);
+  writeBytes(out, 4, s.upperTexture);
+  writeBytes(out, 12, s.lowerTexture);
+  writeBytes(out, 20, s.middleTexture);
+  writeLe16(out, 28, s.sector);
+}
+
+struct Sector {
+  static constexpr std::size_t kSize = 26;
+  std::int16_t floorHeight = 0;
+  std::int16_t ceilingHeight = 0;
+  LumpName floorFlat{};
+  LumpName ceilingFlat{};
+  std::int16_t lightLevel = 0;
+  std::int16_t special = 0;
+  std::int16_t tag = 0;
+};
+
+inline void decode(std::span<const std::uint8_t, Sector::kSize> in, Sector& s) {
+  s.floorHeight = readLe16s(in, 0);
+  s.ceilingHeight = readLe16s(in, 2);
+  readBytes(in, 4, s.floorFlat);
+  readBytes(in, 12, s.ceilingFlat);
+  s.lightLevel = readLe16s(in, 20);
+  s.special = readLe16s(in, 22);
+  s.tag = readLe16s(in, 24);
+}
+
+inline void encode(const Sector& s, std::span<std::uint8_t, Sector::kSize> out) {
+  writeLe16(out, 0, s.floorHeight);
+  writeLe16(out, 2, s.ceilingHeight);
+  writeBytes(out, 4, s.floorFlat);
+  writeBytes(out, 12, s.ceilingFlat);
+  writeLe16(out, 20, s.lightLevel);
+  writeLe16(out, 22, s.special);
+  writeLe16(out, 24, s.tag);
+}
+
+struct Vertex {
+  static constexpr std::size_t kSize = 4;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+};
+
+inline void decode(std::span<const std::uint8_t, Vertex::kSize> in, Vertex& v) {
+  v.x = readLe16s(in, 0);
+  v.y = readLe16s(in, 2);
+}
+
+inline void encode(const Vertex& v, std::span<std::uint8_t, Vertex::kSize> out) {
+  writeLe16(out, 0, v.x);
+  writeLe16(out, 2, v.y);
+}
+
+}  // namespace kolvard

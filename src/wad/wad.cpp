@@ -1,0 +1,246 @@
+#include "wad/wad.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace kolvard {
+
+namespace {
+
+void check(IoResult r, Where where) {
+  if (r.error != 0) fail(r.error, where);
+}
+
+std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
+  BlockCache& cache = run.input.cache;
+  const std::size_t set = static_cast<std::size_t>(blockIndex) % BlockCache::kSets;
+  const std::size_t first = set * BlockCache::kWays;
+  std::size_t victim = first;
+  for (std::size_t s = first; s < first + BlockCache::kWays; ++s) {
+    if (cache.block[s] == blockIndex) {
+      cache.lastUse[s] = ++cache.clock;
+      return s;
+    }
+    if (cache.lastUse[s] < cache.lastUse[victim]) victim = s;
+  }
+  const std::int64_t start = blockIndex * BlockCache::kBlockSize;
+  const std::int64_t length = std::min(BlockCache::kBlockSize, run.input.fileSize - start);
+  cache.block[victim] = -1;
+  std::uint8_t* data = cache.storage.data() + victim * BlockCache::kBlockSize;
+  check(run.files.seek(run.input.file, start), where);
+  IoResult r = run.files.read(run.input.file, std::span(data, static_cast<std::size_t>(length)));
+  check(r, where);
+  // A file that shrank under us reads as zero bytes.
+  std::memset(data + r.count, 0, static_cast<std::size_t>(BlockCache::kBlockSize - r.count));
+  cache.block[victim] = blockIndex;
+  cache.lastUse[victim] = ++cache.clock;
+  return victim;
+}
+
+std::uint8_t* cachedBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
+  BlockCache& cache = run.input.cache;
+  std::size_t slot = cache.lastSlot;
+  if (cache.block[slot] != blockIndex) {
+    slot = loadBlock(run, blockIndex, where);
+    cache.lastSlot = slot;
+  }
+  return cache.storage.data() + slot * BlockCache::kBlockSize;
+}
+
+}  // namespace
+
+void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where) {
+  std::int64_t at = position;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    if (at < 0 || at >= run.input.fileSize) {
+      // Outside the file: zero bytes up to the file's start, or to the end.
+      const std::int64_t gap = at < 0 ? -at : static_cast<std::int64_t>(out.size() - done);
+      const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(gap, static_cast<std::int64_t>(out.size() - done)));
+      std::memset(out.data() + done, 0, n);
+      done += n;
+      at += static_cast<std::int64_t>(n);
+      continue;
+    }
+    const std::int64_t blockIndex = at / BlockCache::kBlockSize;
+    const std::int64_t offset = at % BlockCache::kBlockSize;
+    const std::int64_t inFile = run.input.fileSize - at;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
+        {BlockCache::kBlockSize - offset, inFile, static_cast<std::int64_t>(out.size() - done)}));
+    std::memcpy(out.data() + done, cachedBlock(run, blockIndex, where) + offset, n);
+    done += n;
+    at += static_cast<std::int64_t>(n);
+  }
+}
+
+void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8_t> bytes, Where where) {
+  check(run.files.seek(run.input.file, position), where);
+  check(run.files.write(run.input.file, bytes), where);
+  BlockCache& cache = run.input.cache;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::int64_t at = position + static_cast<std::int64_t>(done);
+    const std::int64_t blockIndex = at / BlockCache::kBlockSize;
+    const std::int64_t offset = at % BlockCache::kBlockSize;
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::int64_t>(BlockCache::kBlockSize - offset, static_cast<std::int64_t>(bytes.size() - done)));
+    for (std::size_t s = 0; s < BlockCache::kSlots; ++s)
+      if (cache.block[s] == blockIndex)
+        std::memcpy(cache.storage.data() + s * BlockCache::kBlockSize + offset, bytes.data() + done, n);
+    done += n;
+  }
+}
+
+void openInputWad(WadFiles& run, const std::string& path) {
+  InputWad& in = run.input;
+  OpenResult opened = run.files.open(path, OpenMode::readWrite);
+  if (opened.error != 0) fail(opened.error, Where::openInput);
+  in.file = opened.file;
+  IoResult size = run.files.size(in.file);
+  check(size, Where::sizeInput);
+  in.fileSize = size.count;
+  in.cache.storage.assign(BlockCache::kSlots * BlockCache::kBlockSize, 0);
+  std::fill(std::begin(in.cache.block), std::end(in.cache.block), -1);
+
+  std::array<std::uint8_t, WadHeader::kSize> header{};
+  readInput(run, 0, header, Where::readInputHeader);
+  decode(header, in.header);
+
+  // Only entries that lie wholly inside the file are read, so a hostile
+  // header cannot make the directory larger than the file.
+  const std::int64_t offset = in.header.directoryOffset;
+  std::int64_t count = std::max<std::int32_t>(in.header.lumpCount, 0);
+  if (offset < 0 || offset > in.fileSize) count = 0;
+  count = std::min<std::int64_t>(count, (in.fileSize - offset) / static_cast<std::int64_t>(LumpEntry::kSize));
+  in.directory.clear();
+  in.directory.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::array<std::uint8_t, LumpEntry::kSize> bytes{};
+    readInput(run, offset + i * static_cast<std::int64_t>(LumpEntry::kSize), bytes, Where::readInputDirectory);
+    LumpEntry e;
+    decode(bytes, e);
+    if (e.size < 0 || e.filePos < 0 || e.filePos >= in.fileSize) e.size = 0;
+    else if (e.size > in.fileSize - e.filePos) e.size = static_cast<std::int32_t>(in.fileSize - e.filePos);
+    in.directory.push_back(e);
+  }
+}
+
+void closeInputWad(WadFiles& run) {
+  check(run.files.close(run.input.file), Where::closeInput);
+  run.input.file = {};
+}
+
+void createOutputWad(WadFiles& run, const std::string& path) {
+  OutputWad& out = run.output;
+  OpenResult created = run.files.create(path);
+  if (created.error != 0) fail(created.error, Where::createTarget);
+  out.file = created.file;
+  stringToId("PWAD", out.header.identification);
+  out.header.lumpCount = 0;
+  out.header.directoryOffset = WadHeader::kSize;
+  out.dataOffset = WadHeader::kSize;
+  out.directory.clear();
+  out.pending.clear();
+  out.pending.reserve(OutputWad::kBufferSize);
+  std::array<std::uint8_t, WadHeader::kSize> bytes{};
+  encode(out.header, bytes);
+  check(run.files.write(out.file, bytes), Where::writeTargetHeader);
+}
+
+void appendLumpEntry(WadFiles& run, const LumpName& name) {
+  OutputWad& out = run.output;
+  LumpEntry e;
+  e.name = name;
+  e.filePos = static_cast<std::int32_t>(out.dataOffset);
+  e.size = 0;
+  out.directory.push_back(e);
+  ++out.header.lumpCount;
+}
+
+void setLumpSize(WadFiles& run, std::int64_t size) {
+  OutputWad& out = run.output;
+  // The directory and its header hold 32-bit offsets.
+  const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+  if (size > limit - out.dataOffset) fail(kDiskFull, Where::targetTooLarge);
+  out.directory.back().size = static_cast<std::int32_t>(size);
+  out.dataOffset += size;
+}
+
+void writeTarget(WadFiles& run, std::span<const std::uint8_t> bytes) {
+  OutputWad& out = run.output;
+  if (out.pending.size() + bytes.size() > OutputWad::kBufferSize) {
+    flushTarget(run);
+    if (bytes.size() >= OutputWad::kBufferSize) {
+      check(run.files.write(out.file, bytes), Where::writeLumpData);
+      return;
+    }
+  }
+  out.pending.insert(out.pending.end(), bytes.begin(), bytes.end());
+}
+
+void flushTarget(WadFiles& run) {
+  OutputWad& out = run.output;
+  if (out.pending.empty()) return;
+  check(run.files.write(out.file, out.pending), Where::writeLumpData);
+  out.pending.clear();
+}
+
+std::int64_t lumpCount(const WadFiles& run) { return static_cast<std::int64_t>(run.input.directory.size()); }
+
+LumpEntry sourceEntry(const WadFiles& run, std::int64_t entry) {
+  if (entry < 1 || entry > lumpCount(run)) return LumpEntry{};
+  return run.input.directory[static_cast<std::size_t>(entry - 1)];
+}
+
+std::string progressText(std::string_view verb, const LumpName& name) {
+  std::string text(verb);
+  text += " Lump \"";
+  text += nameToString(name);
+  text += "\"... ";
+  return text;
+}
+
+void copyLump(WadFiles& run, std::int64_t entry) {
+  const LumpEntry source = sourceEntry(run, entry);
+  appendLumpEntry(run, source.name);
+  setLumpSize(run, source.size);
+  run.console.write(progressText("Copying", source.name));
+  // Small lumps gather in the target buffer; large ones are moved by the
+  // host without passing through it.
+  constexpr std::int64_t kDirectCopy = 64 * 1024;
+  if (source.size < kDirectCopy) {
+    std::array<std::uint8_t, 4096> buffer;
+    for (std::int64_t done = 0; done < source.size;) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(source.size - done, 4096));
+      readInput(run, source.filePos + done, std::span(buffer.data(), n), Where::readLumpData);
+      writeTarget(run, std::span<const std::uint8_t>(buffer.data(), n));
+      done += static_cast<std::int64_t>(n);
+    }
+    flushTarget(run);
+  } else {
+    flushTarget(run);
+    check(run.files.seek(run.input.file, source.filePos), Where::readLumpData);
+    IoResult r = run.files.copy(run.input.file, run.output.file, source.size);
+    check(r, Where::copyLumpData);
+    if (r.count != source.size) fail(kDiskFull, Where::copyLumpData);
+  }
+  run.console.line("done!");
+}
+
+void finishOutputWad(WadFiles& run) {
+  OutputWad& out = run.output;
+  flushTarget(run);
+  std::vector<std::uint8_t> directory(out.directory.size() * LumpEntry::kSize);
+  for (std::size_t i = 0; i < out.directory.size(); ++i)
+    encode(out.directory[i], std::span<std::uint8_t, LumpEntry::kSize>(directory.data() + i * LumpEntry::kSize, LumpEntry::kSize));
+  check(run.files.write(out.file, directory), Where::writeTargetDirectory);
+  out.header.directoryOffset = static_cast<std::int32_t>(out.dataOffset);
+  check(run.files.seek(out.file, 0), Where::seekTargetHeader);
+  std::array<std::uint8_t, WadHeader::kSize> header{};
+  encode(out.header, header);
+  check(run.files.write(out.file, header), Where::writeFinalHeader);
+  check(run.files.close(out.file), Where::closeTarget);
+  out.file = {};
+}
+
+}  // namespace kolvard

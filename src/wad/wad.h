@@ -1,0 +1,83 @@
+// The WAD container: the working copy read through a block cache, the target
+// written front to back through a buffer, and lump copying between them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "wad/files.h"
+#include "wad/records.h"
+
+namespace kolvard {
+
+// A bounded set-associative cache of the working copy's blocks. Writes go
+// through to the file, so the file is always current.
+struct BlockCache {
+  static constexpr std::int64_t kBlockSize = 32 * 1024;
+  static constexpr std::size_t kWays = 4;
+  static constexpr std::size_t kSets = 8;
+  static constexpr std::size_t kSlots = kWays * kSets;
+  std::vector<std::uint8_t> storage;  // kSlots blocks, taken at open
+  std::int64_t block[kSlots] = {};
+  std::uint64_t lastUse[kSlots] = {};
+  std::uint64_t clock = 0;
+  std::size_t lastSlot = 0;
+};
+
+struct InputWad {
+  FileId file;
+  std::int64_t fileSize = 0;
+  WadHeader header;
+  // Entry n of the directory (from 1) is directory[n - 1]; every entry lies
+  // within the file.
+  std::vector<LumpEntry> directory;
+  BlockCache cache;
+};
+
+struct OutputWad {
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  FileId file;
+  WadHeader header;
+  std::vector<LumpEntry> directory;
+  std::int64_t dataOffset = WadHeader::kSize;  // the running data offset
+  std::vector<std::uint8_t> pending;           // bytes not yet written
+};
+
+// What every converter works with: the two files and the console.
+struct WadFiles {
+  FileSystem& files;
+  Console& console;
+  InputWad input;
+  OutputWad output;
+};
+
+void openInputWad(WadFiles& run, const std::string& path);
+void closeInputWad(WadFiles& run);
+void createOutputWad(WadFiles& run, const std::string& path);
+void appendLumpEntry(WadFiles& run, const LumpName& name);
+void setLumpSize(WadFiles& run, std::int64_t size);
+void copyLump(WadFiles& run, std::int64_t entry);
+void finishOutputWad(WadFiles& run);
+
+// Number of entries in the source directory.
+std::int64_t lumpCount(const WadFiles& run);
+// Source entry n (from 1); an entry past the directory is an empty lump at 0.
+LumpEntry sourceEntry(const WadFiles& run, std::int64_t entry);
+
+// Reads the working copy at an absolute position through the cache; the part
+// of the range outside the file reads as zero bytes.
+void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where);
+// Writes into the working copy at an absolute position inside the file.
+void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8_t> bytes, Where where);
+
+// Appends bytes to the target at the running write position.
+void writeTarget(WadFiles& run, std::span<const std::uint8_t> bytes);
+// Writes out the buffered bytes; converters call it before "done!".
+void flushTarget(WadFiles& run);
+
+// "Copying Lump \"NAME\"... " style texts.
+std::string progressText(std::string_view verb, const LumpName& name);
+
+}  // namespace kolvard
