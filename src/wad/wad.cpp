@@ -111,7 +111,7 @@ void openInputWad(WadFiles& run, const std::string& path) {
   const std::int64_t offset = in.header.directoryOffset;
   std::int64_t count = std::max<std::int32_t>(in.header.lumpCount, 0);
   if (offset < 0 || offset > in.fileSize) count = 0;
-  count = std::min<std::int64_t>(count, (in.fileSize - offset) / static_cast<std::int64_t>(LumpEntry::kSize));
+  else count = std::min<std::int64_t>(count, (in.fileSize - offset) / static_cast<std::int64_t>(LumpEntry::kSize));
   in.directory.clear();
   in.directory.reserve(static_cast<std::size_t>(count));
   for (std::int64_t i = 0; i < count; ++i) {

@@ -1,0 +1,121 @@
+#include "convert/script.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "pcodes.h"
+#include "support/conversion.h"
+
+namespace kolvard {
+namespace {
+
+std::int32_t at32(std::span<const std::uint8_t> b, std::int32_t offset) {
+  const auto o = static_cast<std::size_t>(offset);
+  return static_cast<std::int32_t>(b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<std::uint32_t>(b[o + 3]) << 24));
+}
+
+TEST(ScriptImage, LayoutMatchesTheFixedTable) {
+  const auto image = scriptImage();
+  ASSERT_EQ(image.size(), 7424u);
+  EXPECT_EQ(image[0], 'A');
+  EXPECT_EQ(image[1], 'C');
+  EXPECT_EQ(image[2], 'S');
+  EXPECT_EQ(image[3], 0);
+  EXPECT_EQ(at32(image, 4), 7160);
+  EXPECT_EQ(at32(image, 7160), 17);
+  const std::int32_t expected[17][3] = {
+      {1, 8, 0},       {2, 856, 0},     {3, 1004, 0},    {4, 1428, 0},  {5, 1528, 0},  {6, 1628, 0},
+      {7, 1632, 0},    {8, 1848, 0},    {9, 2204, 1},    {10, 2564, 0}, {11, 2568, 0}, {12, 4992, 1},
+      {13, 5068, 0},   {14, 5252, 1},   {1200, 5564, 0}, {1254, 6296, 0}, {1255, 6616, 0}};
+  for (int i = 0; i < 17; ++i)
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(at32(image, 7164 + 12 * i + 4 * f), expected[i][f]) << i << " " << f;
+  EXPECT_EQ(at32(image, 7368), 13);
+  const std::int32_t offsets[13] = {7032, 7038, 7044, 7050, 7056, 7064, 7072, 7080, 7096, 7104, 7129, 7138, 7148};
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_EQ(at32(image, 7372 + 4 * i), offsets[i]);
+    const std::int32_t end = i < 12 ? offsets[i + 1] : 7158;
+    for (std::int32_t b = offsets[i]; b < end - 1; ++b) EXPECT_GE(image[static_cast<std::size_t>(b)], 0x20) << i;
+    EXPECT_EQ(image[static_cast<std::size_t>(end - 1)], 0) << "string " << i << " ends with its zero byte";
+  }
+  EXPECT_EQ(image[7158], 0);
+  EXPECT_EQ(image[7159], 0);
+}
+
+// Walks each script's code: defined p-codes with their operands, jumps inside
+// the script, string indices in range, a terminate before the next script,
+// zero bytes behind it, and a delay in every backward jump's loop.
+TEST(ScriptImage, EveryScriptIsValidCode) {
+  const auto image = scriptImage();
+  for (std::size_t n = 0; n < acs::kScriptSlots.size(); ++n) {
+    const std::int32_t start = acs::kScriptSlots[n].offset;
+    const std::int32_t end = acs::slotEnd(n);
+    SCOPED_TRACE(::testing::Message() << "script " << acs::kScriptSlots[n].storedNumber);
+    std::int32_t pc = start;
+    std::int32_t lastDelay = -1;
+    bool terminated = false;
+    std::int32_t lastPush = -1;
+    std::int32_t furthestTarget = start;  // code up to here can still run
+    while (pc < end && !terminated) {
+      const std::int32_t code = at32(image, pc);
+      ASSERT_GE(code, 0);
+      ASSERT_LE(code, 101);
+      const int operands = acs::kPCodes[static_cast<std::size_t>(code)].operands;
+      ASSERT_LE(pc + 4 * (1 + operands), end);
+      if (code == 55 || code == 56 || code == 61 || code == 62) lastDelay = pc;
+      if (code == 52 || code == 53 || code == 79) {
+        const std::int32_t target = at32(image, pc + 4);
+        EXPECT_GE(target, start);
+        EXPECT_LT(target, end);
+        furthestTarget = std::max(furthestTarget, target);
+        if (target <= pc) {
+          EXPECT_GE(lastDelay, target) << "a loop without a delay";
+        }
+      }
+      if (code == 87) {
+        EXPECT_LT(lastPush, 13) << "string index";
+      }
+      lastPush = code == 3 ? at32(image, pc + 4) : -1;
+      EXPECT_NE(code, 69) << "restart loops without a delay";
+      terminated = code == acs::kTerminate && pc >= furthestTarget;
+      pc += 4 * (1 + operands);
+    }
+    EXPECT_TRUE(terminated);
+    for (std::int32_t b = pc; b < end; ++b) ASSERT_EQ(image[static_cast<std::size_t>(b)], 0) << b;
+  }
+}
+
+TEST(ScriptImage, EmbeddedBlockEqualsTheGeneratedOne) {
+  std::ifstream in(KOLVARD_GENERATED_BEHAVIOR, std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::vector<std::uint8_t> generated{std::istreambuf_iterator<char>(in), {}};
+  const auto image = scriptImage();
+  EXPECT_EQ(generated, std::vector<std::uint8_t>(image.begin(), image.end()));
+}
+
+TEST(AddScriptLump, BlockmapIsFollowedByBehavior) {
+  const testing::Bytes source =
+      testing::WadBuilder().lump("BLOCKMAP", {1, 2, 3}).lump("BEHAVIOR", {7}).lump("blockmap").build();
+  testing::Conversion conv(source);
+  addScriptLump(conv.run, 1);
+  copyLump(conv.run, 2);
+  addScriptLump(conv.run, 3);
+  const testing::ParsedWad out = conv.finish();
+  EXPECT_EQ(conv.console.text(),
+            "Copying Lump \"BLOCKMAP\"... done!\r\nAdding Lump \"BEHAVIOR\"... done!\r\n"
+            "Copying Lump \"BEHAVIOR\"... done!\r\n"
+            "Copying Lump \"blockmap\"... done!\r\nAdding Lump \"BEHAVIOR\"... done!\r\n");
+  ASSERT_EQ(out.directory.size(), 5u);
+  EXPECT_EQ(out.directory[1].name, (LumpName{'B', 'E', 'H', 'A', 'V', 'I', 'O', 'R'}));
+  EXPECT_EQ(out.directory[1].filePos, 12 + 3);
+  EXPECT_EQ(out.directory[1].size, 7424);
+  EXPECT_EQ(out.lump(2), (testing::Bytes{7}));
+  EXPECT_EQ(out.directory[4].filePos, 12 + 3 + 7424 + 1);
+  const auto image = scriptImage();
+  EXPECT_EQ(out.lump(4), testing::Bytes(image.begin(), image.end()));
+}
+
+}  // namespace
+}  // namespace kolvard

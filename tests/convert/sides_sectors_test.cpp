@@ -1,0 +1,78 @@
+#include "convert/sides_sectors.h"
+
+#include <gtest/gtest.h>
+
+#include "support/conversion.h"
+
+namespace kolvard {
+namespace {
+
+TEST(ConvertSidedefs, RenamesTexturesOnlyAndKeepsTrailingBytes) {
+  std::vector<Sidedef> sides(3);
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    sides[i].xOffset = static_cast<std::int16_t>(i + 1);
+    sides[i].yOffset = -3;
+    sides[i].sector = static_cast<std::int16_t>(i * 100);
+    sides[i].upperTexture = makeName("-");
+    sides[i].lowerTexture = makeName("grstnpb");
+    sides[i].middleTexture = makeName("UNKNOWN");
+  }
+  testing::Bytes bytes = testing::pack(sides);
+  bytes.insert(bytes.end(), {0xDE, 0xAD, 0xBE});
+  const testing::Bytes source = testing::WadBuilder().lump("SIDEDEFS", bytes).lump("sidedefs").build();
+  const struct {
+    const char* table;
+    const char* upper;
+    const char* lower;
+    const char* middle;
+  } cases[] = {
+      {"[TEXTURES]\r\n-=-\r\nGRSTNPB=FOREST01\r\n[DEFAULTS]\r\nDEFAULTTEXTURE=BRICK\r\n", "-", "FOREST01", "BRICK"},
+      {"[TEXTURES]\r\nGRSTNPB=FOREST01\r\n[DEFAULTS]\r\nDEFAULTTEXTURE=BRICK\r\n", "BRICK", "FOREST01", "BRICK"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    testing::Conversion conv(source, c.table);
+    convertSidedefs(conv.run, 1);
+    convertSidedefs(conv.run, 2);
+    const testing::ParsedWad out = conv.finish();
+    EXPECT_EQ(conv.console.text(), "Converting Lump \"SIDEDEFS\"... done!\r\nConverting Lump \"sidedefs\"... done!\r\n");
+    ASSERT_EQ(out.directory[0].size, 93);
+    EXPECT_EQ(out.directory[1].size, 0);
+    const testing::Bytes lump = out.lump(0);
+    EXPECT_EQ(testing::Bytes(lump.end() - 3, lump.end()), (testing::Bytes{0xDE, 0xAD, 0xBE}));
+    const auto converted = testing::unpack<Sidedef>(lump);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(converted[i].xOffset, sides[i].xOffset);
+      EXPECT_EQ(converted[i].yOffset, sides[i].yOffset);
+      EXPECT_EQ(converted[i].sector, sides[i].sector);
+      EXPECT_EQ(nameToString(converted[i].upperTexture), c.upper);
+      EXPECT_EQ(nameToString(converted[i].lowerTexture), c.lower);
+      EXPECT_EQ(nameToString(converted[i].middleTexture), c.middle);
+    }
+  }
+}
+
+TEST(ConvertSectors, RenamesFlatsAndClearsSpecials) {
+  std::vector<Sector> sectors(2);
+  sectors[0] = {-8, 128, makeName("floor00"), makeName("FLTWAWA1"), 200, 9, 4};
+  sectors[1] = {0, 64, makeName("NONE"), makeName("FLOOR00"), 100, -1, -2};
+  const testing::Bytes source = testing::WadBuilder().lump("SECTORS", testing::pack(sectors)).build();
+  testing::Conversion conv(source, "[FLATS]\r\nFLOOR00=F_010\r\nFLTWAWA1=X_005\r\n[DEFAULTS]\r\nDEFAULTFLAT=F_001\r\n");
+  convertSectors(conv.run, 1);
+  const auto out = testing::unpack<Sector>(conv.finish().lump(0));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(nameToString(out[0].floorFlat), "F_010");
+  EXPECT_EQ(nameToString(out[0].ceilingFlat), "X_005");
+  EXPECT_EQ(nameToString(out[1].floorFlat), "F_001");
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(out[i].special, 0);
+    EXPECT_EQ(out[i].tag, sectors[i].tag);
+    EXPECT_EQ(out[i].lightLevel, sectors[i].lightLevel);
+    EXPECT_EQ(out[i].floorHeight, sectors[i].floorHeight);
+    EXPECT_EQ(out[i].ceilingHeight, sectors[i].ceilingHeight);
+  }
+}
+
+}  // namespace
+}  // namespace kolvard

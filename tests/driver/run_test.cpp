@@ -1,0 +1,161 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/fake_files.h"
+#include "support/wad_builder.h"
+
+namespace kolvard {
+namespace {
+
+using testing::Bytes;
+using testing::FakeFileSystem;
+using testing::Op;
+
+TEST(NormalisePath, AddsWadOnlyWhenTheNameHasNoExtension) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"maps/mylevel", "maps/mylevel.wad"}, {"levelname_long", "levelname_long.wad"}, {"a.b.wad", "a.b.wad"},
+      {"x.", "x."},                         {"dir.d/file", "dir.d/file.wad"},         {"Mixed.Wad", "Mixed.Wad"},
+      {"back\\slash", "back\\slash.wad"},   {"c:name", "c:name.wad"},                 {"", ".wad"},
+      {"dir/", "dir/.wad"},                 {".hidden", ".hidden"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalisePath(c.in), c.out) << c.in;
+}
+
+const std::string kBanner =
+    "KOLVARD - Heretic to Hexen PWAD converter version 1.00\r\n          Heretic maps in, Hexen maps out\r\n\r\n";
+
+TEST(RunConversion, UsageMissingSourceAndWorkingCopyRefused) {
+  const std::string usage = kBanner +
+                            "Usuage: KOLVARD <source_wad> <target_wad>\r\n\r\n source_wad : The pwad to convert\r\n"
+                            " target_wad : The new pwad\r\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a"}, {"a", "b", "c"}}) {
+    FakeFileSystem fs;
+    testing::CapturedConsole console;
+    EXPECT_EQ(runConversion(fs, console, args), 1);
+    EXPECT_EQ(console.text(), usage);
+    EXPECT_TRUE(fs.calls.empty());
+  }
+  {
+    FakeFileSystem fs;
+    testing::CapturedConsole console;
+    EXPECT_EQ(runConversion(fs, console, {"none", "out"}), 1);
+    EXPECT_EQ(console.text(), kBanner + "Your source pwad does not exist.\r\n");
+    EXPECT_TRUE(fs.calls.empty());
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"$TMPWAD$.WAD", "out"}, {"in.wad", "$TMPWAD$.WAD"}}) {
+    FakeFileSystem fs;
+    fs.files["$TMPWAD$.WAD"] = {1, 2, 3};
+    fs.files["in.wad"] = {};
+    testing::CapturedConsole console;
+    EXPECT_EQ(runConversion(fs, console, args), 1);
+    EXPECT_EQ(console.text(), kBanner + "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.\r\n");
+    EXPECT_EQ(fs.files["$TMPWAD$.WAD"], (Bytes{1, 2, 3}));
+    EXPECT_TRUE(fs.calls.empty());
+  }
+}
+
+Bytes sampleSource() {
+  testing::MapBuilder map;
+  map.room(0, 0, 256, 256);
+  map.sector();
+  const std::int16_t door = map.side(1);
+  map.line(map.vertex(0, 0), map.vertex(0, 64), 0, door, 1);
+  map.thing(100, 100, 14);
+  map.thing(50, 50, 1);
+  testing::WadBuilder wad;
+  wad.lump("DATA", Bytes(70000, 3));
+  map.addTo(wad, "E1M1");
+  return wad.build();
+}
+
+FakeFileSystem sampleFiles() {
+  FakeFileSystem fs;
+  fs.files["IN.WAD"] = sampleSource();
+  const std::string table = "[THINGS]\r\n14=14\r\n1=1\r\n[TEXTURES]\r\n-=-\r\n";
+  fs.files["HEXEN.CS"] = Bytes(table.begin(), table.end());
+  return fs;
+}
+
+// Makes each file operation of a real conversion fail in turn and checks
+// that the run ends right there, with the error line behind the console's
+// current text, and leaves the source untouched.
+TEST(RunFailure, EveryFileOperationEndsTheRun) {
+  FakeFileSystem clean = sampleFiles();
+  testing::CapturedConsole cleanConsole;
+  ASSERT_EQ(runConversion(clean, cleanConsole, {"IN.WAD", "OUT.WAD"}), 0);
+  ASSERT_FALSE(clean.files.contains("$TMPWAD$.WAD"));
+  const std::map<Op, int> totals = clean.calls;
+  const std::regex errorLine("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  int walked = 0;
+  for (const auto& [op, total] : totals) {
+    for (int k = 1; k <= total; ++k) {
+      for (int code : {5, 101}) {
+        SCOPED_TRACE(::testing::Message() << opName(op) << " #" << k << " code " << code);
+        FakeFileSystem fs = sampleFiles();
+        fs.fault = testing::Fault{op, k, code};
+        testing::CapturedConsole console;
+        EXPECT_EQ(runConversion(fs, console, {"IN.WAD", "OUT.WAD"}), code);
+        const std::string& text = console.text();
+        const std::size_t lineStart = text.rfind("Runtime error ");
+        ASSERT_NE(lineStart, std::string::npos);
+        std::smatch m;
+        const std::string tail = text.substr(lineStart);
+        ASSERT_TRUE(std::regex_match(tail, m, errorLine)) << tail;
+        EXPECT_EQ(std::stoi(m[1]), code);
+        // Everything before the error line is what a good run showed so far.
+        EXPECT_EQ(cleanConsole.text().compare(0, lineStart, text, 0, lineStart), 0);
+        EXPECT_EQ(fs.files.at("IN.WAD"), sampleSource());
+        // Nothing is cleaned up: the working copy stays once it was created.
+        EXPECT_EQ(fs.files.contains("$TMPWAD$.WAD"), !(op == Op::create && k == 1));
+        // Until the directory is written the target keeps its provisional header.
+        if (fs.files.contains("OUT.WAD") && op != Op::close && op != Op::erase && text.find("Deleting") == std::string::npos) {
+          const Bytes& out = fs.files.at("OUT.WAD");
+          if (out.size() >= 12) {
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + 12), (Bytes{'P', 'W', 'A', 'D', 0, 0, 0, 0, 12, 0, 0, 0}));
+          }
+        }
+        ++walked;
+      }
+    }
+  }
+  EXPECT_GT(walked, 20);
+}
+
+TEST(RunFailure, MissingTableAndDirectorySource) {
+  {
+    FakeFileSystem fs = sampleFiles();
+    fs.files.erase("HEXEN.CS");
+    testing::CapturedConsole console;
+    EXPECT_EQ(runConversion(fs, console, {"IN.WAD", "OUT.WAD"}), 2);
+    EXPECT_EQ(console.text(), kBanner + "Making a working copy of your HERETIC pwad... done!\r\n\r\nRuntime error 002 at 0004:0001.\r\n");
+    EXPECT_EQ(fs.files.at("OUT.WAD"), (Bytes{'P', 'W', 'A', 'D', 0, 0, 0, 0, 12, 0, 0, 0}));
+    EXPECT_EQ(fs.files.at("$TMPWAD$.WAD"), sampleSource());
+  }
+  {
+    FakeFileSystem fs;
+    fs.directories.push_back("maps.wad");
+    testing::CapturedConsole console;
+    EXPECT_EQ(runConversion(fs, console, {"maps", "OUT"}), 5);
+    EXPECT_EQ(console.text(), kBanner + "Making a working copy of your HERETIC pwad... Runtime error 005 at 0001:0001.\r\n");
+    EXPECT_EQ(fs.files.at("$TMPWAD$.WAD"), Bytes{});
+    EXPECT_FALSE(fs.files.contains("OUT.wad"));
+  }
+}
+
+TEST(RunConversion, SourceAndTargetTheSameFile) {
+  FakeFileSystem fs = sampleFiles();
+  testing::CapturedConsole console;
+  EXPECT_EQ(runConversion(fs, console, {"IN.WAD", "IN.WAD"}), 0);
+  const testing::ParsedWad out = testing::parseWad(fs.files.at("IN.WAD"));
+  EXPECT_EQ(out.name(1), "MAP01");
+  EXPECT_EQ(out.name(12), "BEHAVIOR");
+}
+
+}  // namespace
+}  // namespace kolvard

@@ -1,0 +1,112 @@
+#include "support/fake_files.h"
+
+#include <algorithm>
+
+namespace kolvard::testing {
+
+const char* opName(Op op) {
+  switch (op) {
+    case Op::open: return "open";
+    case Op::create: return "create";
+    case Op::read: return "read";
+    case Op::write: return "write";
+    case Op::seek: return "seek";
+    case Op::tell: return "tell";
+    case Op::size: return "size";
+    case Op::close: return "close";
+    case Op::erase: return "erase";
+    case Op::copy: return "copy";
+  }
+  return "?";
+}
+
+int FakeFileSystem::injected(Op op) {
+  const int n = ++calls[op];
+  if (fault && fault->op == op && fault->nth == n) return fault->code;
+  return 0;
+}
+
+bool FakeFileSystem::exists(const std::string& path) {
+  return files.contains(path) || std::find(directories.begin(), directories.end(), path) != directories.end();
+}
+
+bool FakeFileSystem::sameFile(const std::string& a, const std::string& b) { return a == b; }
+
+OpenResult FakeFileSystem::open(const std::string& path, OpenMode mode) {
+  if (int e = injected(Op::open)) return {e, {}};
+  const bool isDirectory = std::find(directories.begin(), directories.end(), path) != directories.end();
+  if (isDirectory) return {kAccessDenied, {}};
+  if (!files.contains(path)) return {kFileNotFound, {}};
+  handles_.push_back({path, 0, mode == OpenMode::readWrite, true});
+  return {0, FileId{static_cast<int>(handles_.size() - 1)}};
+}
+
+OpenResult FakeFileSystem::create(const std::string& path) {
+  if (int e = injected(Op::create)) return {e, {}};
+  if (std::find(directories.begin(), directories.end(), path) != directories.end()) return {kAccessDenied, {}};
+  files[path].clear();
+  handles_.push_back({path, 0, true, true});
+  return {0, FileId{static_cast<int>(handles_.size() - 1)}};
+}
+
+IoResult FakeFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {
+  if (int e = injected(Op::read)) return {e, 0};
+  Handle& h = handles_.at(static_cast<std::size_t>(f.handle));
+  const auto& data = files.at(h.path);
+  const std::int64_t available = std::max<std::int64_t>(0, static_cast<std::int64_t>(data.size()) - h.position);
+  const auto n = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(bytes.size())));
+  std::copy_n(data.begin() + h.position, n, bytes.begin());
+  h.position += static_cast<std::int64_t>(n);
+  return {0, static_cast<std::int64_t>(n)};
+}
+
+IoResult FakeFileSystem::write(FileId f, std::span<const std::uint8_t> bytes) {
+  if (int e = injected(Op::write)) return {e, 0};
+  Handle& h = handles_.at(static_cast<std::size_t>(f.handle));
+  if (!h.writable) return {kAccessDenied, 0};
+  auto& data = files.at(h.path);
+  const auto end = static_cast<std::size_t>(h.position) + bytes.size();
+  if (data.size() < end) data.resize(end);
+  std::copy(bytes.begin(), bytes.end(), data.begin() + h.position);
+  h.position = static_cast<std::int64_t>(end);
+  return {0, static_cast<std::int64_t>(bytes.size())};
+}
+
+IoResult FakeFileSystem::seek(FileId f, std::int64_t position) {
+  if (int e = injected(Op::seek)) return {e, 0};
+  handles_.at(static_cast<std::size_t>(f.handle)).position = position;
+  return {0, position};
+}
+
+IoResult FakeFileSystem::tell(FileId f) {
+  if (int e = injected(Op::tell)) return {e, 0};
+  return {0, handles_.at(static_cast<std::size_t>(f.handle)).position};
+}
+
+IoResult FakeFileSystem::size(FileId f) {
+  if (int e = injected(Op::size)) return {e, 0};
+  return {0, static_cast<std::int64_t>(files.at(handles_.at(static_cast<std::size_t>(f.handle)).path).size())};
+}
+
+IoResult FakeFileSystem::close(FileId f) {
+  if (int e = injected(Op::close)) return {e, 0};
+  handles_.at(static_cast<std::size_t>(f.handle)).open = false;
+  return {0, 0};
+}
+
+IoResult FakeFileSystem::erase(const std::string& path) {
+  if (int e = injected(Op::erase)) return {e, 0};
+  if (files.erase(path) == 0) return {kFileNotFound, 0};
+  return {0, 0};
+}
+
+IoResult FakeFileSystem::copy(FileId from, FileId to, std::int64_t count) {
+  if (int e = injected(Op::copy)) return {e, 0};
+  return FileSystem::copy(from, to, count);
+}
+
+int FakeFileSystem::openHandles() const {
+  return static_cast<int>(std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.open; }));
+}
+
+}  // namespace kolvard::testing

@@ -1,0 +1,70 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvard {
+namespace {
+
+LumpName bytesOf(std::initializer_list<std::uint8_t> bytes) {
+  LumpName n{};
+  std::copy(bytes.begin(), bytes.end(), n.begin());
+  return n;
+}
+
+TEST(NameToString, StopsAtFirstZeroOrAfterEight) {
+  EXPECT_EQ(nameToString(LumpName{}), "");
+  EXPECT_EQ(nameToString(bytesOf({'A', 'B', 0, 'C', 'D', 0, 0, 0})), "AB");
+  EXPECT_EQ(nameToString(bytesOf({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'})), "ABCDEFGH");
+  EXPECT_EQ(nameToString(bytesOf({'e', ' ', 'm', 1})), std::string("e m\x01"));
+}
+
+TEST(StringToName, ZeroPadsAndCutsToEight) {
+  EXPECT_EQ(makeName(""), LumpName{});
+  EXPECT_EQ(makeName("ABCD"), bytesOf({'A', 'B', 'C', 'D', 0, 0, 0, 0}));
+  EXPECT_EQ(makeName("ABCDEFGHIJKL"), bytesOf({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}));
+  for (const char* s : {"", "a", "THINGS", "BLOCKMAP", "lower ca"}) EXPECT_EQ(nameToString(makeName(s)), s);
+  WadId id{};
+  stringToId("PWAD", id);
+  EXPECT_EQ(id, (WadId{'P', 'W', 'A', 'D'}));
+  stringToId("IWADX", id);
+  EXPECT_EQ(id, (WadId{'I', 'W', 'A', 'D'}));
+}
+
+TEST(StringCleanups, OnlyTheSpaceCharacterIsRemoved) {
+  EXPECT_EQ(removeSpaces(" A B  C "), "ABC");
+  EXPECT_EQ(removeSpaces("A\tB"), "A\tB");
+  EXPECT_EQ(trimLeft("  A B "), "A B ");
+  EXPECT_EQ(trimLeft("\t A"), "\t A");
+  EXPECT_EQ(trimLeft("   "), "");
+  EXPECT_EQ(spaces(0), "");
+  EXPECT_EQ(spaces(3), "   ");
+  EXPECT_EQ(upperCase("abc_9z"), "ABC_9Z");
+  EXPECT_EQ(upperCase("\xe9x"), "\xe9X");
+}
+
+TEST(StringToInt, ParsesTheNumberFormsAndGivesZeroOtherwise) {
+  const struct {
+    const char* text;
+    std::int16_t value;
+  } cases[] = {
+      {" 12", 12},          {"12 ", 0},        {"-7", -7},       {"+7", 7},          {"$1F", 31},
+      {"-$10", -16},        {"", 0},           {"-", 0},         {"1E", 0},          {"99999999999", 0},
+      {"65535", -1},        {"70000", 4464},   {"$", 0},         {"   ", 0},         {"$ffff", -1},
+      {"$000000001", 1},    {"$123456789", 0}, {"2147483647", -1}, {"-2147483648", 0}, {"2147483648", 0},
+      {"- 5", 0},           {"0012", 12},      {"$FFFFFFFF", -1}, {"12a", 0},        {"\t5", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stringToInt(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(IntToString, RoundTripsEverySixteenBitValue) {
+  EXPECT_EQ(intToString(0), "0");
+  EXPECT_EQ(intToString(-1), "-1");
+  EXPECT_EQ(intToString(-32768), "-32768");
+  for (int n = -32768; n <= 32767; ++n) {
+    const auto v = static_cast<std::int16_t>(n);
+    ASSERT_EQ(stringToInt(intToString(v)), v);
+  }
+}
+
+}  // namespace
+}  // namespace kolvard

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs what building, testing and the bundled sample need, when missing.
+set -e
+packages="build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+freedoom python3-omg glbsp clang libfuzzer-14-dev libclang-rt-14-dev valgrind strace"
+missing=""
+for p in $packages; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
