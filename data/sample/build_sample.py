@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""Builds SAMPLE.WAD, a small Heretic map (E1M1) for trying kolvard.
+
+Sectors are drawn as loops of vertices with their inside on the right-hand
+side (clockwise, y up; holes run the other way). Edges that two sectors share
+become two-sided lines. The nodes, BLOCKMAP and REJECT come from glbsp, a real
+node builder, so a game engine can load the map.
+
+Rebuild: /usr/bin/python3 data/sample/build_sample.py data/sample/SAMPLE.WAD
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+WALL, DOOR, TRACK, SWITCH, METAL, TELE = "GRSTNPB", "DOORSTON", "METL2", "SW1OFF", "METL1", "CSTLRCK"
+
+# name: loops, floor, ceiling, floor flat, ceiling flat, light, special, tag
+SECTORS = {
+    "start":   ([[(0, 0), (0, 512), (224, 512), (288, 512), (512, 512), (512, 0), (288, 0), (224, 0)],
+                 ], 0, 192, "FLOOR00", "FLAT504", 176, 0, 0),
+    "west":    ([[(-528, 0), (-528, 512), (-16, 512), (-16, 288), (-16, 224), (-16, 0)],
+                 [(-400, 96), (-272, 96), (-272, 224), (-400, 224)],
+                 [(-400, 288), (-272, 288), (-272, 416), (-400, 416)]], 0, 192, "FLOOR03", "FLAT504", 160, 0, 0),
+    "crusher": ([[(-400, 96), (-400, 224), (-272, 224), (-272, 96)]], 0, 128, "FLOOR10", "FLAT504", 160, 0, 8),
+    "dark":    ([[(-400, 288), (-400, 416), (-272, 416), (-272, 288)]], 0, 192, "FLOOR01", "FLAT504", 64, 0, 9),
+    "door3":   ([[(-16, 224), (-16, 288), (0, 288), (0, 224)]], 0, 0, "FLOOR00", "FLAT504", 176, 0, 5),
+    "door1":   ([[(224, 512), (224, 528), (288, 528), (288, 512)]], 0, 0, "FLOOR00", "FLAT504", 176, 0, 0),
+    "north":   ([[(0, 528), (0, 1040), (512, 1040), (512, 816), (512, 752), (512, 528), (288, 528), (224, 528)],
+                 [(192, 848), (320, 848), (320, 976), (192, 976)]], 0, 192, "FLOOR00", "FLAT504", 176, 0, 0),
+    "pad":     ([[(192, 848), (192, 976), (320, 976), (320, 848)]], 8, 192, "FLTTELE1", "FLAT504", 224, 0, 0),
+    "door2":   ([[(512, 752), (512, 816), (528, 816), (528, 752)]], 0, 0, "FLOOR00", "FLAT504", 176, 0, 0),
+    "east":    ([[(528, 528), (528, 752), (528, 816), (528, 1040), (1040, 1040), (1040, 816), (976, 816),
+                  (976, 752), (1040, 752), (1040, 528)]], 0, 256, "FLOOR04", "FLAT506", 160, 0, 0),
+    "lift":    ([[(976, 752), (976, 816), (1040, 816), (1040, 752)]], 128, 256, "FLOOR16", "FLAT506", 160, 0, 6),
+    "ledge":   ([[(1040, 528), (1040, 752), (1040, 816), (1040, 1040), (1296, 1040), (1296, 784), (1296, 720),
+                  (1296, 528)]], 128, 256, "FLOOR05", "FLAT506", 192, 0, 7),
+}
+
+# Specials by edge (either direction): special, tag, the sector in front,
+# and a texture for the front side.
+EDGES = {
+    # manual doors: back side in the door sector
+    ((224, 512), (288, 512)): (1, 0, "start", DOOR),
+    ((224, 528), (288, 528)): (1, 0, "north", DOOR),
+    ((512, 752), (512, 816)): (31, 0, "north", DOOR),
+    ((528, 752), (528, 816)): (31, 0, "east", DOOR),
+    # a switch on the start room's south wall opens the west door (tag 5)
+    ((224, 0), (288, 0)): (103, 5, "start", SWITCH),
+    ((-16, 224), (-16, 288)): (0, 0, "west", DOOR),
+    ((0, 224), (0, 288)): (0, 0, "start", DOOR),
+    # stepping into the crusher starts it; the dark room lights up
+    ((-272, 96), (-272, 224)): (6, 8, "west", None),
+    ((-272, 288), (-272, 416)): (13, 9, "west", None),
+    # the teleporter pad sends to the ledge (tag 7), which holds the landing
+    ((192, 848), (320, 848)): (97, 7, "north", None),
+    ((320, 848), (320, 976)): (97, 7, "north", None),
+    ((192, 976), (320, 976)): (97, 7, "north", None),
+    ((192, 848), (192, 976)): (97, 7, "north", None),
+    # walking up to the lift lowers it (tag 6)
+    ((976, 752), (976, 816)): (88, 6, "east", METAL),
+    # Heretic's exit switch: Hexen has no such special
+    ((1296, 720), (1296, 784)): (11, 0, "ledge", SWITCH),
+}
+
+THINGS = [  # x, y, angle, type, options
+    (256, 128, 90, 1, 7), (192, 128, 90, 2, 7), (320, 128, 90, 3, 7), (256, 64, 90, 4, 7),
+    (96, 96, 45, 11, 7), (416, 96, 135, 11, 7), (96, 416, 315, 11, 7), (-272, 480, 270, 11, 7),
+    (16, 256, 0, 50, 7), (496, 256, 180, 50, 7), (16, 784, 0, 50, 7), (256, 784, 0, 28, 7),
+    (128, 384, 0, 10, 7), (384, 384, 0, 12, 7), (-100, 100, 0, 85, 7), (800, 900, 0, 81, 7),
+    (400, 680, 0, 2001, 7), (1200, 900, 0, 82, 7), (1200, 600, 0, 19, 7),
+    (400, 940, 270, 66, 7), (100, 940, 270, 66, 12), (800, 640, 180, 68, 7), (700, 960, 180, 68, 6),
+    (-460, 460, 0, 64, 4), (-300, 360, 0, 69, 7), (1240, 980, 180, 15, 7), (-460, 60, 0, 5, 16),
+    (1168, 784, 180, 14, 7),
+]
+
+
+def build_map():
+    names = list(SECTORS)
+    vertices, vindex = [], {}
+    def vertex(p):
+        if p not in vindex:
+            vindex[p] = len(vertices)
+            vertices.append(p)
+        return vindex[p]
+    directed = {}  # (a, b) -> sector index
+    for s, name in enumerate(names):
+        for loop in SECTORS[name][0]:
+            for i, a in enumerate(loop):
+                b = loop[(i + 1) % len(loop)]
+                assert (a, b) not in directed, (name, a, b)
+                directed[(a, b)] = s
+    sides, lines, done = [], [], set()
+    def side(sector, other, texture):
+        s, o = SECTORS[names[sector]], other is not None and SECTORS[names[other]]
+        if other is None:
+            upper, lower, middle = "-", "-", texture or WALL
+        else:
+            upper = (texture or WALL) if s[2] > o[2] else "-"
+            lower = (texture or WALL) if s[1] < o[1] else "-"
+            middle = "-"
+        sides.append((0, 0, upper, lower, middle, sector))
+        return len(sides) - 1
+    for (a, b), s in directed.items():
+        key = frozenset((a, b))
+        if key in done:
+            continue
+        done.add(key)
+        other = directed.get((b, a))
+        special, tag, front, texture = EDGES.get((a, b)) or EDGES.get((b, a)) or (0, 0, None, None)
+        if other is not None and front is not None and names[s] != front:
+            a, b, s, other = b, a, other, s  # the named sector stands in front
+        # one-sided walls of door sectors are door tracks
+        if other is None and SECTORS[names[s]][2] == 0:
+            texture = TRACK
+        if other is None and names[s] == "pad":
+            texture = TELE
+        flags = 1 if other is None else 4
+        if other is not None and SECTORS[names[other]][2] == 0:
+            flags |= 16  # door tracks stay put: upper texture unpegged
+        front_side = side(s, other, texture)
+        back_side = side(other, s, None) if other is not None else -1
+        lines.append((vertex(a), vertex(b), flags, special, tag, front_side, back_side))
+    pack = lambda fmt, rows: b"".join(struct.pack(fmt, *r) for r in rows)
+    name8 = lambda n: n.encode().ljust(8, b"\0")
+    lumps = [
+        ("E1M1", b""),
+        ("THINGS", pack("<5h", THINGS)),
+        ("LINEDEFS", pack("<7h", lines)),
+        ("SIDEDEFS", b"".join(struct.pack("<2h8s8s8sh", x, y, name8(u), name8(l), name8(m), s)
+                              for x, y, u, l, m, s in sides)),
+        ("VERTEXES", pack("<2h", vertices)),
+        ("SECTORS", b"".join(struct.pack("<2h8s8s3h", f, c, name8(ff), name8(cf), light, special, tag)
+                             for _, f, c, ff, cf, light, special, tag in (SECTORS[n] for n in names))),
+    ]
+    return lumps
+
+
+def write_wad(path, lumps):
+    data, directory = b"", b""
+    for name, content in lumps:
+        directory += struct.pack("<ii8s", 12 + len(data), len(content), name.encode().ljust(8, b"\0"))
+        data += content
+    with open(path, "wb") as f:
+        f.write(b"PWAD" + struct.pack("<ii", len(lumps), 12 + len(data)) + data + directory)
+
+
+def read_wad(path):
+    raw = open(path, "rb").read()
+    count, offset = struct.unpack_from("<ii", raw, 4)
+    lumps = []
+    for i in range(count):
+        pos, size, name = struct.unpack_from("<ii8s", raw, offset + 16 * i)
+        lumps.append((name.rstrip(b"\0").decode(), raw[pos:pos + size]))
+    return lumps
+
+
+def main():
+    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "SAMPLE.WAD")
+    with tempfile.TemporaryDirectory() as scratch:
+        raw, built = os.path.join(scratch, "raw.wad"), os.path.join(scratch, "built.wad")
+        write_wad(raw, build_map())
+        subprocess.run(["glbsp", "-q", "-xp", "-normal", raw, "-o", built], check=True,
+                       stdout=subprocess.DEVNULL)
+        # Heretic engines build GL nodes themselves; keep the classic lumps.
+        lumps = [l for l in read_wad(built) if not l[0].startswith("GL_")]
+    write_wad(target, lumps)
+    print(target, [name for name, _ in lumps])
+
+
+if __name__ == "__main__":
+    main()

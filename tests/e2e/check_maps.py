@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""Converts a Heretic-format PWAD with kolvard and reads the target back with
+an independent reader (omgifol, Debian's python3-omg) as Hexen-format maps.
+
+For every map it checks record counts, the lumps that must stay byte-equal,
+references, teleport lines against landing thing ids, door arguments against
+the tags their back sectors carry, and tag arguments against line tags; then
+prints the map's figures. Exit code 77 (skipped) when the reader or the
+source is missing, 1 on any mismatch.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+MANUAL_DOORS = {1, 26, 27, 28, 31, 32, 33, 34, 46}
+TELEPORTS = {39, 97}
+TRANSLATED = {1, 2, 3, 4, 6, 10, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+              34, 35, 36, 37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 49, 50, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+              65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 79, 81, 82, 83, 84, 86, 88, 90, 92, 93, 94,
+              95, 96, 97, 98, 100, 102, 103}
+SAME_LUMPS = ["VERTEXES", "SEGS", "SSECTORS", "NODES", "REJECT", "BLOCKMAP"]
+
+
+def sector_at(m, px, py):
+    """The sector holding (px, py) by a ray towards increasing x: the nearest
+    line that exactly one end of lies above the point."""
+    best, found = 32767, None
+    for line in m.linedefs:
+        a, b = m.vertexes[line.vx_a], m.vertexes[line.vx_b]
+        if (a.y > py) == (b.y > py):
+            continue
+        num = (b.x - a.x) * (py - a.y)
+        den = b.y - a.y
+        q = abs(num) // abs(den) * (1 if (num >= 0) == (den > 0) else -1)
+        xi = a.x + q
+        if px <= xi < best:
+            best, found = xi, (line, a.y > b.y)
+    if found is None:
+        return -1
+    line, front = found
+    side = line.front if front else line.back
+    if side in (-1, 0xFFFF):
+        return -1
+    return m.sidedefs[side].sector
+
+
+def maps_in_order(wad_path, omg):
+    wad = omg.WAD(wad_path)
+    return [(name, wad.maps[name]) for name in wad.maps]
+
+
+def check(source_path, target_path, omg):
+    failures, totals = [], dict.fromkeys(
+        ["maps", "landings", "resolved", "unresolved", "teleports", "aimed", "inert teleports",
+         "doors", "door sectors tagged", "inert doors"], 0)
+    source_maps = maps_in_order(source_path, omg)
+    target_maps = maps_in_order(target_path, omg)
+    if len(source_maps) != len(target_maps):
+        return ["map count %d != %d" % (len(source_maps), len(target_maps))], totals
+    for (sname, sgroup), (tname, tgroup) in zip(source_maps, target_maps):
+        def fail(text):
+            failures.append("%s/%s: %s" % (sname, tname, text))
+        if "BEHAVIOR" not in tgroup or len(tgroup["BEHAVIOR"].data) != 7424:
+            fail("no 7,424-byte BEHAVIOR lump")
+            continue
+        src, dst = omg.MapEditor(sgroup), omg.MapEditor(tgroup)
+        for what in ("things", "linedefs", "sidedefs", "sectors", "vertexes"):
+            if len(getattr(src, what)) != len(getattr(dst, what)):
+                fail("%s count %d != %d" % (what, len(getattr(src, what)), len(getattr(dst, what))))
+        for lump in SAME_LUMPS:
+            if sgroup[lump].data != tgroup[lump].data:
+                fail(lump + " differs")
+        nv, ns, nsec = len(dst.vertexes), len(dst.sidedefs), len(dst.sectors)
+        for i, line in enumerate(dst.linedefs):
+            if not (line.vx_a < nv and line.vx_b < nv):
+                fail("line %d vertex out of range" % i)
+            for side in (line.front, line.back):
+                if side != 0xFFFF and side >= ns:
+                    fail("line %d side out of range" % i)
+        for i, side in enumerate(dst.sidedefs):
+            if side.sector >= nsec:
+                fail("sidedef %d sector out of range" % i)
+        tids = {t.tid for t in dst.things if t.type == 14}
+        landings = [t for t in dst.things if t.type == 14]
+        totals["maps"] += 1
+        totals["landings"] += len(landings)
+        for t in landings:
+            if sector_at(src, t.x, t.y) >= 0:
+                totals["resolved"] += 1
+            else:
+                totals["unresolved"] += 1
+        for i, (sl, dl) in enumerate(zip(src.linedefs, dst.linedefs)):
+            if dl.front != sl.front or dl.back != sl.back or dl.vx_a != sl.vx_a or dl.vx_b != sl.vx_b:
+                fail("line %d geometry changed" % i)
+            if dl.flags & ~0x1600 & 0xFFFF != sl.flags & 0xFFFF & ~0x1600 or (dl.flags & sl.flags) != sl.flags:
+                fail("line %d flags lost bits" % i)
+            if sl.action in TELEPORTS:
+                totals["teleports"] += 1
+                if dl.action == 70:
+                    totals["aimed"] += 1
+                    if dl.arg0 not in tids:
+                        fail("teleport line %d aims at tid %d, no landing has it" % (i, dl.arg0))
+                elif dl.action == 0:
+                    totals["inert teleports"] += 1
+                else:
+                    fail("teleport line %d became special %d" % (i, dl.action))
+            elif sl.action in MANUAL_DOORS:
+                totals["doors"] += 1
+                if dl.action in (11, 12):
+                    back_sector = dst.sectors[dst.sidedefs[dl.back].sector]
+                    if dl.arg0 != back_sector.tag & 0xFF:
+                        fail("door line %d names tag %d, its sector carries %d" % (i, dl.arg0, back_sector.tag))
+                elif dl.action == 0:
+                    totals["inert doors"] += 1
+                else:
+                    fail("door line %d became special %d" % (i, dl.action))
+            elif sl.action in TRANSLATED:
+                # A line keeps its own tag, also one that names no sector.
+                if dl.arg0 != sl.tag & 0xFF:
+                    fail("line %d argument %d for tag %d" % (i, dl.arg0, sl.tag))
+            elif dl.action != 0 or (dl.arg0, dl.arg1, dl.arg2, dl.arg3, dl.arg4) != (0, 0, 0, 0, 0):
+                fail("line %d with special %d is not inert" % (i, sl.action))
+        for i, (ss, ds) in enumerate(zip(src.sectors, dst.sectors)):
+            if ds.type != 0:
+                fail("sector %d keeps special %d" % (i, ds.type))
+            if ds.tag != ss.tag:
+                if ss.tag != 0 or not 1 <= ds.tag <= 255:
+                    fail("sector %d tag %d became %d" % (i, ss.tag, ds.tag))
+                totals["door sectors tagged"] += 1
+            if (ds.z_floor, ds.z_ceil, ds.light) != (ss.z_floor, ss.z_ceil, ss.light):
+                fail("sector %d heights or light changed" % i)
+        for i, (st, dt) in enumerate(zip(src.things, dst.things)):
+            if (dt.x, dt.y, dt.angle) != (st.x, st.y, st.angle):
+                fail("thing %d moved" % i)
+    return failures, totals
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kolvard", required=True)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--source", required=True)
+    args = parser.parse_args()
+    args.kolvard = os.path.abspath(args.kolvard)
+    try:
+        import omg
+    except ImportError:
+        print("SKIPPED: python3-omg is not installed (apt-get install python3-omg)")
+        return 77
+    if not os.path.exists(args.source):
+        print("SKIPPED: %s is missing (apt-get install freedoom)" % args.source)
+        return 77
+    with tempfile.TemporaryDirectory() as scratch:
+        shutil.copy(args.source, os.path.join(scratch, "SOURCE.WAD"))
+        shutil.copy(args.table, os.path.join(scratch, "HEXEN.CS"))
+        run = subprocess.run([args.kolvard, "SOURCE.WAD", "TARGET.WAD"], cwd=scratch, capture_output=True)
+        if run.returncode != 0 or run.stderr:
+            print("kolvard failed with %d: %s" % (run.returncode, run.stdout[-300:]))
+            return 1
+        if os.path.exists(os.path.join(scratch, "$TMPWAD$.WAD")):
+            print("the working copy was left behind")
+            return 1
+        failures, totals = check(os.path.join(scratch, "SOURCE.WAD"), os.path.join(scratch, "TARGET.WAD"), omg)
+    print(", ".join("%s %d" % kv for kv in totals.items()))
+    for f in failures[:50]:
+        print("FAIL", f)
+    if totals["maps"] == 0:
+        print("FAIL no maps converted")
+        return 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Converts the bundled sample map with the default table in a scratch
+# directory and shows where the result is. Usage: tools/run-sample.sh [build-dir]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-sample-XXXXXX")
+cp "$root/data/sample/SAMPLE.WAD" "$root/data/HEXEN.CS" "$scratch/"
+cd "$scratch"
+status=0
+"$build/kolvard" SAMPLE.WAD HEXSAMPL.WAD || status=$?
+if [ "$status" -eq 0 ] && [ -x "$build/kolvard-report" ]; then
+  echo
+  "$build/kolvard-report" SAMPLE.WAD
+fi
+echo
+echo "Converted map: $scratch/HEXSAMPL.WAD"
+exit "$status"
