@@ -10,10 +10,12 @@ std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std:
   std::int64_t found = -1;
   bool frontFaces = false;
   HereticLinedef foundLine;
+  RecordView<HereticLinedef> lines(run, t + kLinedefsFromThings);
+  RecordView<Vertex> vertexes(run, t + kVertexesFromThings);
   for (std::int64_t i = 0; i < count; ++i) {
-    const HereticLinedef line = readSourceLinedef(run, t, i);
-    const Vertex a = readSourceVertex(run, t, line.v1);
-    const Vertex b = readSourceVertex(run, t, line.v2);
+    const HereticLinedef line = lines[i];
+    const Vertex a = vertexes[line.v1];
+    const Vertex b = vertexes[line.v2];
     if ((a.y > py) == (b.y > py)) continue;
     // Exact in 64 bits; division truncates toward zero.
     const std::int64_t q = (std::int64_t{b.x} - a.x) * (std::int64_t{py} - a.y) / (std::int64_t{b.y} - a.y);

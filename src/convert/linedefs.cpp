@@ -10,8 +10,9 @@ namespace kolvard {
 std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversion, std::int16_t tag) {
   const std::int64_t sectors = conversion.linedefsEntry + kSectorsFromLinedefs;
   const std::int64_t count = recordCount<Sector>(run, sectors);
+  RecordView<Sector> view(run, sectors);
   for (std::int64_t i = 0; i < count; ++i)
-    if (readMapRecord<Sector>(run, sectors, i).tag == tag) return i;
+    if (view[i].tag == tag) return i;
   return -1;
 }
 
@@ -42,8 +43,8 @@ std::int16_t highestLineTag(RunContext& run, std::int64_t entry) {
   const LumpEntry source = sourceEntry(run, entry);
   const std::int64_t count = source.size / static_cast<std::int64_t>(HereticLinedef::kSize);
   std::int16_t highest = -1;
-  for (std::int64_t i = 0; i < count; ++i)
-    highest = std::max(highest, readMapRecord<HereticLinedef>(run, entry, i).tag);
+  RecordView<HereticLinedef> lines(run, entry);
+  for (std::int64_t i = 0; i < count; ++i) highest = std::max(highest, lines[i].tag);
   return highest;
 }
 
@@ -60,8 +61,9 @@ void convertLinedefs(RunContext& run, std::int64_t entry) {
   run.console.line("done!");
 
   run.console.write(text + "Pass #2... ");
+  RecordView<HereticLinedef> lines(run, entry);
   for (std::int64_t i = 0; i < conversion.recordCount; ++i) {
-    const HereticLinedef line = readMapRecord<HereticLinedef>(run, entry, i);
+    const HereticLinedef line = lines[i];
     HexenLinedef out;
     out.v1 = line.v1;
     out.v2 = line.v2;
@@ -73,7 +75,6 @@ void convertLinedefs(RunContext& run, std::int64_t entry) {
     writeTarget(run, bytes);
   }
   setLumpSize(run, conversion.recordCount * static_cast<std::int64_t>(HexenLinedef::kSize));
-  flushTarget(run);
   run.console.line("done!");
 }
 

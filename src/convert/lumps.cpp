@@ -33,7 +33,6 @@ void convertMapMarker(RunContext& run, std::int64_t entry) {
   setLumpSize(run, kMapMarkerText.size());
   run.console.write(progressText("Converting", source.name));
   writeTarget(run, kMapMarkerText);
-  flushTarget(run);
   run.console.line("done!");
 }
 

@@ -13,7 +13,6 @@ void addScriptLump(RunContext& run, std::int64_t entry) {
   setLumpSize(run, static_cast<std::int64_t>(scriptImage().size()));
   run.console.write("Adding Lump \"BEHAVIOR\"... ");
   writeTarget(run, scriptImage());
-  flushTarget(run);
   run.console.line("done!");
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wad/map_access.h"
+
 namespace kolvard {
 
 namespace {
@@ -16,12 +18,11 @@ void convertRecords(RunContext& run, std::int64_t entry, Change change) {
   run.console.write(progressText("Converting", source.name));
   constexpr auto kSize = static_cast<std::int64_t>(Record::kSize);
   const std::int64_t count = source.size / kSize;
+  RecordView<Record> records(run, entry);
   for (std::int64_t i = 0; i < count; ++i) {
-    std::array<std::uint8_t, Record::kSize> bytes;
-    readInput(run, source.filePos + i * kSize, bytes, Where::readLumpData);
-    Record record;
-    decode(bytes, record);
+    Record record = records[i];
     change(record);
+    std::array<std::uint8_t, Record::kSize> bytes;
     encode(record, bytes);
     writeTarget(run, bytes);
   }
@@ -29,7 +30,6 @@ void convertRecords(RunContext& run, std::int64_t entry, Change change) {
   const auto restSize = static_cast<std::size_t>(source.size - count * kSize);
   readInput(run, source.filePos + count * kSize, std::span(rest.data(), restSize), Where::readLumpData);
   writeTarget(run, std::span<const std::uint8_t>(rest.data(), restSize));
-  flushTarget(run);
   run.console.line("done!");
 }
 

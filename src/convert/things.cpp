@@ -1,6 +1,7 @@
 #include "convert/things.h"
 
 #include "convert/landings.h"
+#include "wad/map_access.h"
 
 namespace kolvard {
 
@@ -33,11 +34,9 @@ void convertThings(RunContext& run, std::int64_t entry) {
   appendLumpEntry(run, source.name);
   run.console.write(progressText("Converting", source.name));
   const std::int64_t count = source.size / static_cast<std::int64_t>(HereticThing::kSize);
+  RecordView<HereticThing> things(run, entry);
   for (std::int64_t i = 0; i < count; ++i) {
-    std::array<std::uint8_t, HereticThing::kSize> in;
-    readInput(run, source.filePos + i * static_cast<std::int64_t>(HereticThing::kSize), in, Where::readLumpData);
-    HereticThing thing;
-    decode(in, thing);
+    const HereticThing thing = things[i];
     HexenThing out = convertThing(run.tables, thing);
     if (out.type == kTeleportLandingType) {
       out.tid = takeLandingTid(run);
@@ -48,7 +47,6 @@ void convertThings(RunContext& run, std::int64_t entry) {
     writeTarget(run, bytes);
   }
   setLumpSize(run, count * static_cast<std::int64_t>(HexenThing::kSize));
-  flushTarget(run);
   run.console.line("done!");
   resolveTeleportLandings(run, entry);
 }

@@ -1,6 +1,6 @@
 #include "driver/run.h"
 
-#include <memory>
+#include <limits>
 #include <new>
 
 #include "convert/lumps.h"
@@ -8,8 +8,6 @@
 namespace kolvard {
 
 namespace {
-
-constexpr std::size_t kCopyBufferSize = 65535;
 
 void check(IoResult r, Where where) {
   if (r.error != 0) fail(r.error, where);
@@ -28,21 +26,15 @@ bool fileExists(FileSystem& files, const std::string& path) { return files.exist
 
 void makeWorkingCopy(FileSystem& files, Console& console, std::string& path) {
   console.write("Making a working copy of your HERETIC pwad... ");
-  auto buffer = std::make_unique<std::uint8_t[]>(kCopyBufferSize);
   OpenResult source = files.open(path, OpenMode::read);
   OpenResult copy = files.create(kWorkingCopy);
   if (copy.error != 0) fail(copy.error, Where::createWorkingCopy);
   if (source.error != 0) fail(source.error, Where::openSource);
-  for (;;) {
-    IoResult r = files.read(source.file, std::span(buffer.get(), kCopyBufferSize));
-    check(r, Where::readSource);
-    check(files.write(copy.file, std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(r.count))),
-          Where::writeWorkingCopy);
-    if (static_cast<std::size_t>(r.count) < kCopyBufferSize) break;
-  }
+  // The host moves the bytes when it can; the whole file, up to its end.
+  IoResult r = files.copy(source.file, copy.file, std::numeric_limits<std::int64_t>::max());
+  if (r.error != 0) fail(r.error, r.onWrite ? Where::writeWorkingCopy : Where::readSource);
   check(files.close(copy.file), Where::closeWorkingCopy);
   check(files.close(source.file), Where::closeSource);
-  buffer.reset();
   path = kWorkingCopy;
   console.line("done!");
   console.line();

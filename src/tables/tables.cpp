@@ -9,12 +9,14 @@ namespace {
 enum class Section { none, defaults, textures, flats, things };
 
 // The name as the lookups compare it: up to its first zero byte, upper-cased,
-// packed into 8 bytes.
+// packed into 8 bytes (equal keys for equal upper-cased texts).
 std::uint64_t nameKey(const LumpName& name) {
-  const std::string text = upperCase(nameToString(name));
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    key |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(text[i])) << (8 * i);
+  for (std::size_t i = 0; i < name.size() && name[i] != 0; ++i) {
+    std::uint8_t c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+    key |= static_cast<std::uint64_t>(c) << (8 * i);
+  }
   return key;
 }
 

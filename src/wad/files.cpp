@@ -25,7 +25,7 @@ IoResult FileSystem::copy(FileId from, FileId to, std::int64_t count) {
     if (r.error != 0) return {r.error, done};
     if (r.count == 0) break;
     IoResult w = write(to, std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(r.count)));
-    if (w.error != 0) return {w.error, done};
+    if (w.error != 0) return {w.error, done, true};
     done += r.count;
     if (static_cast<std::size_t>(r.count) < want) break;
   }

@@ -76,6 +76,7 @@ struct FileId {
 struct IoResult {
   int error = 0;
   std::int64_t count = 0;
+  bool onWrite = false;  // for copy: the failure was on the writing side
 };
 
 struct OpenResult {
@@ -106,9 +107,9 @@ class FileSystem {
   virtual IoResult size(FileId f) = 0;
   virtual IoResult close(FileId f) = 0;
   virtual IoResult erase(const std::string& path) = 0;
-  // Copies count bytes from the current position of `from` to the current
-  // position of `to`; both positions advance by the bytes copied. count is
-  // less only at the end of `from`.
+  // Copies up to count bytes from the current position of `from` to the
+  // current position of `to`; both positions advance by the bytes copied,
+  // fewer only at the end of `from`.
   virtual IoResult copy(FileId from, FileId to, std::int64_t count);
 };
 

@@ -30,6 +30,45 @@ Record readMapRecord(WadFiles& run, std::int64_t lump, std::int64_t index) {
   return record;
 }
 
+// Records of one lump read through the cache; keeps a pointer into the block
+// it used last, so reading the next record costs no lookup. Reads exactly
+// what readMapRecord reads.
+template <typename Record>
+class RecordView {
+ public:
+  static constexpr auto kSize = static_cast<std::int64_t>(Record::kSize);
+
+  RecordView(WadFiles& run, std::int64_t lump) : run_(run), base_(sourceEntry(run, lump).filePos) {}
+  // A view of the records from an absolute position on.
+  RecordView(WadFiles& run, std::int64_t position, int) : run_(run), base_(position) {}
+
+  Record operator[](std::int64_t index) {
+    const std::int64_t position = base_ + index * kSize;
+    const std::int64_t block = position >> BlockCache::kBlockShift;
+    const std::int64_t offset = position & (BlockCache::kBlockSize - 1);
+    Record record;
+    if (block != block_ || run_.input.cache.block[slot_] != block || offset + kSize > BlockCache::kBlockSize ||
+        position < 0 || position + kSize > run_.input.fileSize) {
+      if (position < 0 || position + kSize > run_.input.fileSize || offset + kSize > BlockCache::kBlockSize) {
+        std::array<std::uint8_t, Record::kSize> bytes;
+        readInput(run_, position, bytes, Where::readRecord);
+        decode(bytes, record);
+        return record;
+      }
+      slot_ = cachedSlot(run_, block, Where::readRecord);
+      block_ = block;
+    }
+    decode(std::span<const std::uint8_t, Record::kSize>(slotData(run_, slot_) + offset, Record::kSize), record);
+    return record;
+  }
+
+ private:
+  WadFiles& run_;
+  std::int64_t base_;
+  std::int64_t block_ = -1;
+  std::size_t slot_ = 0;
+};
+
 // Number of whole records of the given kind in the lump at entry `lump`.
 template <typename Record>
 std::int64_t recordCount(const WadFiles& run, std::int64_t lump) {

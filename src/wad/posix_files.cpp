@@ -155,7 +155,9 @@ IoResult PosixFileSystem::copy(FileId from, FileId to, std::int64_t count) {
       if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
                         errno == EOPNOTSUPP || errno == EBADF))
         return FileSystem::copy(from, to, count);
-      return {errorCodeOf(errno), done};
+      // Errors of a full or read-only target belong to the writing side.
+      const bool onWrite = errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == EROFS;
+      return {errorCodeOf(errno), done, onWrite};
     }
     if (n == 0) break;
     done += n;

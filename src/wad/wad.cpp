@@ -38,17 +38,13 @@ std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
   return victim;
 }
 
-std::uint8_t* cachedBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
-  BlockCache& cache = run.input.cache;
-  std::size_t slot = cache.lastSlot;
-  if (cache.block[slot] != blockIndex) {
-    slot = loadBlock(run, blockIndex, where);
-    cache.lastSlot = slot;
-  }
-  return cache.storage.data() + slot * BlockCache::kBlockSize;
-}
-
 }  // namespace
+
+std::size_t cachedSlot(WadFiles& run, std::int64_t blockIndex, Where where) {
+  BlockCache& cache = run.input.cache;
+  if (cache.block[cache.lastSlot] != blockIndex) cache.lastSlot = loadBlock(run, blockIndex, where);
+  return cache.lastSlot;
+}
 
 void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where) {
   std::int64_t at = position;
@@ -63,12 +59,12 @@ void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out
       at += static_cast<std::int64_t>(n);
       continue;
     }
-    const std::int64_t blockIndex = at / BlockCache::kBlockSize;
-    const std::int64_t offset = at % BlockCache::kBlockSize;
+    const std::int64_t blockIndex = at >> BlockCache::kBlockShift;
+    const std::int64_t offset = at & (BlockCache::kBlockSize - 1);
     const std::int64_t inFile = run.input.fileSize - at;
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
         {BlockCache::kBlockSize - offset, inFile, static_cast<std::int64_t>(out.size() - done)}));
-    std::memcpy(out.data() + done, cachedBlock(run, blockIndex, where) + offset, n);
+    std::memcpy(out.data() + done, slotData(run, cachedSlot(run, blockIndex, where)) + offset, n);
     done += n;
     at += static_cast<std::int64_t>(n);
   }
@@ -216,13 +212,13 @@ void copyLump(WadFiles& run, std::int64_t entry) {
       writeTarget(run, std::span<const std::uint8_t>(buffer.data(), n));
       done += static_cast<std::int64_t>(n);
     }
-    flushTarget(run);
   } else {
     flushTarget(run);
     check(run.files.seek(run.input.file, source.filePos), Where::readLumpData);
     IoResult r = run.files.copy(run.input.file, run.output.file, source.size);
-    check(r, Where::copyLumpData);
-    if (r.count != source.size) fail(kDiskFull, Where::copyLumpData);
+    if (r.error != 0) fail(r.error, r.onWrite ? Where::writeLumpData : Where::readLumpData);
+    // The entry lies inside the working copy, so all of it must arrive.
+    if (r.count != source.size) fail(kDiskFull, Where::writeLumpData);
   }
   run.console.line("done!");
 }

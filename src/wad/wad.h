@@ -15,7 +15,8 @@ namespace kolvard {
 // A bounded set-associative cache of the working copy's blocks. Writes go
 // through to the file, so the file is always current.
 struct BlockCache {
-  static constexpr std::int64_t kBlockSize = 32 * 1024;
+  static constexpr int kBlockShift = 15;
+  static constexpr std::int64_t kBlockSize = std::int64_t{1} << kBlockShift;
   static constexpr std::size_t kWays = 4;
   static constexpr std::size_t kSets = 8;
   static constexpr std::size_t kSlots = kWays * kSets;
@@ -69,12 +70,20 @@ LumpEntry sourceEntry(const WadFiles& run, std::int64_t entry);
 // Reads the working copy at an absolute position through the cache; the part
 // of the range outside the file reads as zero bytes.
 void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where);
+// The cache slot holding the block (position / kBlockSize), loading it when
+// needed. The slot's bytes stay valid until the next block is loaded.
+std::size_t cachedSlot(WadFiles& run, std::int64_t blockIndex, Where where);
+inline const std::uint8_t* slotData(const WadFiles& run, std::size_t slot) {
+  return run.input.cache.storage.data() + slot * static_cast<std::size_t>(BlockCache::kBlockSize);
+}
+
 // Writes into the working copy at an absolute position inside the file.
 void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8_t> bytes, Where where);
 
 // Appends bytes to the target at the running write position.
 void writeTarget(WadFiles& run, std::span<const std::uint8_t> bytes);
-// Writes out the buffered bytes; converters call it before "done!".
+// Writes out the buffered bytes. The buffer is written when it fills, before
+// a lump that the host copies directly, and when the target is finished.
 void flushTarget(WadFiles& run);
 
 // "Copying Lump \"NAME\"... " style texts.
