@@ -1,5 +1,8 @@
 #include "convert/landings.h"
 
+#include <algorithm>
+
+#include "wad/bytes.h"
 #include "wad/map_access.h"
 
 namespace kolvard {
@@ -9,26 +12,36 @@ std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std:
   std::int64_t best = 32767;
   std::int64_t found = -1;
   bool frontFaces = false;
-  HereticLinedef foundLine;
   RecordView<HereticLinedef> lines(run, t + kLinedefsFromThings);
   RecordView<Vertex> vertexes(run, t + kVertexesFromThings);
-  for (std::int64_t i = 0; i < count; ++i) {
-    const HereticLinedef line = lines[i];
-    const Vertex a = vertexes[line.v1];
-    const Vertex b = vertexes[line.v2];
-    if ((a.y > py) == (b.y > py)) continue;
-    // Exact in 64 bits; division truncates toward zero.
-    const std::int64_t q = (std::int64_t{b.x} - a.x) * (std::int64_t{py} - a.y) / (std::int64_t{b.y} - a.y);
-    const std::int64_t xi = a.x + q;
-    if (xi >= px && xi < best) {
-      best = xi;
-      found = i;
-      foundLine = line;
-      frontFaces = a.y > b.y;
+  RecordView<HereticLinedef>::Bytes lineScratch;
+  RecordView<Vertex>::Bytes aScratch, bScratch;
+  // Lines are taken a block at a time; only the fields the test needs are
+  // read, the sides only for the winner.
+  for (std::int64_t i = 0; i < count;) {
+    auto [line, inBlock] = lines.run(i, lineScratch);
+    const std::int64_t end = std::min(count, i + inBlock);
+    for (; i < end; ++i, line += HereticLinedef::kSize) {
+      const std::int16_t v1 = readLe16s({line, 14}, 0), v2 = readLe16s({line, 14}, 2);
+      // Read each vertex before the next fetch, which may refill the window.
+      const std::uint8_t* a = vertexes.bytes(v1, aScratch);
+      const std::int16_t x1 = readLe16s({a, 4}, 0), y1 = readLe16s({a, 4}, 2);
+      const std::uint8_t* b = vertexes.bytes(v2, bScratch);
+      const std::int16_t x2 = readLe16s({b, 4}, 0), y2 = readLe16s({b, 4}, 2);
+      if ((y1 > py) == (y2 > py)) continue;
+      // Exact in 64 bits; division truncates toward zero.
+      const std::int64_t q = (std::int64_t{x2} - x1) * (std::int64_t{py} - y1) / (std::int64_t{y2} - y1);
+      const std::int64_t xi = x1 + q;
+      if (xi >= px && xi < best) {
+        best = xi;
+        found = i;
+        frontFaces = y1 > y2;
+      }
     }
   }
   if (found < 0) return -1;
-  const std::int16_t side = frontFaces ? foundLine.frontSide : foundLine.backSide;
+  const HereticLinedef winner = lines[found];
+  const std::int16_t side = frontFaces ? winner.frontSide : winner.backSide;
   if (side < 0) return -1;
   return readSourceSidedefFromThings(run, t, side).sector;
 }

@@ -3,7 +3,10 @@
 // THINGS (t) or LINEDEFS (l) entry, never by name.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "wad/records.h"
 #include "wad/wad.h"
@@ -30,43 +33,78 @@ Record readMapRecord(WadFiles& run, std::int64_t lump, std::int64_t index) {
   return record;
 }
 
-// Records of one lump read through the cache; keeps a pointer into the block
-// it used last, so reading the next record costs no lookup. Reads exactly
-// what readMapRecord reads.
+// Records of one lump read through the cache. The view pins the block it used
+// last and keeps a window of it (the record starts whose whole record lies in
+// that block and in the file), so a record inside the window costs one
+// compare. Reads exactly what readMapRecord reads.
 template <typename Record>
 class RecordView {
  public:
   static constexpr auto kSize = static_cast<std::int64_t>(Record::kSize);
+  using Bytes = std::array<std::uint8_t, Record::kSize>;
 
   RecordView(WadFiles& run, std::int64_t lump) : run_(run), base_(sourceEntry(run, lump).filePos) {}
-  // A view of the records from an absolute position on.
-  RecordView(WadFiles& run, std::int64_t position, int) : run_(run), base_(position) {}
+  ~RecordView() { unpin(); }
+  RecordView(const RecordView&) = delete;
+  RecordView& operator=(const RecordView&) = delete;
+
+  // The record's bytes: inside the cache, or in `scratch` when the record
+  // crosses a block or the file's end.
+  const std::uint8_t* bytes(std::int64_t index, Bytes& scratch) {
+    const std::int64_t position = base_ + index * kSize;
+    const auto offset = static_cast<std::uint64_t>(position - windowStart_);
+    if (offset < windowLength_) return window_ + offset;
+    return refill(position, scratch);
+  }
+
+  // Records index, index + 1, ... that lie in the pinned window, back to
+  // back: their bytes and how many (at least 1).
+  std::pair<const std::uint8_t*, std::int64_t> run(std::int64_t index, Bytes& scratch) {
+    const std::uint8_t* first = bytes(index, scratch);
+    if (first == scratch.data()) return {first, 1};
+    const auto offset = static_cast<std::int64_t>(first - window_);
+    return {first, (static_cast<std::int64_t>(windowLength_) - 1 - offset) / kSize + 1};
+  }
 
   Record operator[](std::int64_t index) {
-    const std::int64_t position = base_ + index * kSize;
-    const std::int64_t block = position >> BlockCache::kBlockShift;
-    const std::int64_t offset = position & (BlockCache::kBlockSize - 1);
+    Bytes scratch;
     Record record;
-    if (block != block_ || run_.input.cache.block[slot_] != block || offset + kSize > BlockCache::kBlockSize ||
-        position < 0 || position + kSize > run_.input.fileSize) {
-      if (position < 0 || position + kSize > run_.input.fileSize || offset + kSize > BlockCache::kBlockSize) {
-        std::array<std::uint8_t, Record::kSize> bytes;
-        readInput(run_, position, bytes, Where::readRecord);
-        decode(bytes, record);
-        return record;
-      }
-      slot_ = cachedSlot(run_, block, Where::readRecord);
-      block_ = block;
-    }
-    decode(std::span<const std::uint8_t, Record::kSize>(slotData(run_, slot_) + offset, Record::kSize), record);
+    decode(std::span<const std::uint8_t, Record::kSize>(bytes(index, scratch), Record::kSize), record);
     return record;
   }
 
  private:
+  // Out of line: the common case above stays small enough for registers.
+  [[gnu::noinline]] const std::uint8_t* refill(std::int64_t position, Bytes& scratch) {
+    const std::int64_t block = position >> BlockCache::kBlockShift;
+    const std::int64_t blockStart = block << BlockCache::kBlockShift;
+    const std::int64_t usable = std::min(blockStart + BlockCache::kBlockSize, run_.input.fileSize);
+    if (position < 0 || position + kSize > usable) {
+      readInput(run_, position, scratch, Where::readRecord);
+      return scratch.data();
+    }
+    unpin();
+    slot_ = cachedSlot(run_, block, Where::readRecord);
+    ++run_.input.cache.pins[slot_];
+    pinned_ = true;
+    windowStart_ = blockStart;
+    windowLength_ = static_cast<std::uint64_t>(usable - kSize - blockStart + 1);
+    window_ = slotData(run_, slot_);
+    return window_ + (position - blockStart);
+  }
+
+  void unpin() {
+    if (pinned_) --run_.input.cache.pins[slot_];
+    pinned_ = false;
+  }
+
   WadFiles& run_;
   std::int64_t base_;
-  std::int64_t block_ = -1;
   std::size_t slot_ = 0;
+  bool pinned_ = false;
+  std::int64_t windowStart_ = 0;
+  std::uint64_t windowLength_ = 0;
+  const std::uint8_t* window_ = nullptr;
 };
 
 // Number of whole records of the given kind in the lump at entry `lump`.

@@ -1,6 +1,7 @@
 #include "wad/wad.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -16,14 +17,15 @@ std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
   BlockCache& cache = run.input.cache;
   const std::size_t set = static_cast<std::size_t>(blockIndex) % BlockCache::kSets;
   const std::size_t first = set * BlockCache::kWays;
-  std::size_t victim = first;
+  std::size_t victim = BlockCache::kSlots;
   for (std::size_t s = first; s < first + BlockCache::kWays; ++s) {
     if (cache.block[s] == blockIndex) {
       cache.lastUse[s] = ++cache.clock;
       return s;
     }
-    if (cache.lastUse[s] < cache.lastUse[victim]) victim = s;
+    if (cache.pins[s] == 0 && (victim == BlockCache::kSlots || cache.lastUse[s] < cache.lastUse[victim])) victim = s;
   }
+  assert(victim < BlockCache::kSlots && "more record views than ways");
   const std::int64_t start = blockIndex * BlockCache::kBlockSize;
   const std::int64_t length = std::min(BlockCache::kBlockSize, run.input.fileSize - start);
   cache.block[victim] = -1;
