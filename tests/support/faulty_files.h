@@ -1,0 +1,73 @@
+// A file system that passes every call to another one and makes the n-th
+// call of a chosen operation fail with a chosen error.
+#pragma once
+
+#include <map>
+#include <optional>
+
+#include "support/fake_files.h"
+
+namespace kolvard::testing {
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  std::optional<Fault> fault;
+  std::map<Op, int> calls;
+
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+  bool sameFile(const std::string& a, const std::string& b) override { return inner_.sameFile(a, b); }
+  OpenResult open(const std::string& path, OpenMode mode) override {
+    if (int e = injected(Op::open)) return {e, {}};
+    return inner_.open(path, mode);
+  }
+  OpenResult create(const std::string& path) override {
+    if (int e = injected(Op::create)) return {e, {}};
+    return inner_.create(path);
+  }
+  IoResult read(FileId f, std::span<std::uint8_t> bytes) override {
+    if (int e = injected(Op::read)) return {e, 0};
+    return inner_.read(f, bytes);
+  }
+  IoResult write(FileId f, std::span<const std::uint8_t> bytes) override {
+    if (int e = injected(Op::write)) return {e, 0};
+    return inner_.write(f, bytes);
+  }
+  IoResult seek(FileId f, std::int64_t position) override {
+    if (int e = injected(Op::seek)) return {e, 0};
+    return inner_.seek(f, position);
+  }
+  IoResult tell(FileId f) override {
+    if (int e = injected(Op::tell)) return {e, 0};
+    return inner_.tell(f);
+  }
+  IoResult size(FileId f) override {
+    if (int e = injected(Op::size)) return {e, 0};
+    return inner_.size(f);
+  }
+  IoResult close(FileId f) override {
+    if (int e = injected(Op::close)) {
+      inner_.close(f);  // the descriptor goes either way, as with a failing close(2)
+      return {e, 0};
+    }
+    return inner_.close(f);
+  }
+  IoResult erase(const std::string& path) override {
+    if (int e = injected(Op::erase)) return {e, 0};
+    return inner_.erase(path);
+  }
+  // A failed copy reports the side it failed on, as the host's copy does.
+  IoResult copy(FileId from, FileId to, std::int64_t count) override {
+    if (int e = injected(Op::copy)) return {e, 0, e == kDiskFull};
+    return inner_.copy(from, to, count);
+  }
+
+ private:
+  int injected(Op op) {
+    const int n = ++calls[op];
+    return fault && fault->op == op && fault->nth == n ? fault->code : 0;
+  }
+  FileSystem& inner_;
+};
+
+}  // namespace kolvard::testing
