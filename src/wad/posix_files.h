@@ -8,7 +8,7 @@ namespace kolvard {
 // Maps an errno value, for an operation on path, to the run's error code.
 int errorCodeFor(int error, const std::string& path);
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem : public FileSystem {
  public:
   bool exists(const std::string& path) override;
   bool sameFile(const std::string& a, const std::string& b) override;

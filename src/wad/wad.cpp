@@ -29,7 +29,9 @@ std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
   const std::int64_t start = blockIndex * BlockCache::kBlockSize;
   const std::int64_t length = std::min(BlockCache::kBlockSize, run.input.fileSize - start);
   cache.block[victim] = -1;
-  std::uint8_t* data = cache.storage.data() + victim * BlockCache::kBlockSize;
+  if (!cache.storage[victim])
+    cache.storage[victim] = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(BlockCache::kBlockSize));
+  std::uint8_t* data = cache.storage[victim].get();
   check(run.files.seek(run.input.file, start), where);
   IoResult r = run.files.read(run.input.file, std::span(data, static_cast<std::size_t>(length)));
   check(r, where);
@@ -84,7 +86,7 @@ void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8
         std::min<std::int64_t>(BlockCache::kBlockSize - offset, static_cast<std::int64_t>(bytes.size() - done)));
     for (std::size_t s = 0; s < BlockCache::kSlots; ++s)
       if (cache.block[s] == blockIndex)
-        std::memcpy(cache.storage.data() + s * BlockCache::kBlockSize + offset, bytes.data() + done, n);
+        std::memcpy(cache.storage[s].get() + offset, bytes.data() + done, n);
     done += n;
   }
 }
@@ -97,7 +99,6 @@ void openInputWad(WadFiles& run, const std::string& path) {
   IoResult size = run.files.size(in.file);
   check(size, Where::sizeInput);
   in.fileSize = size.count;
-  in.cache.storage.assign(BlockCache::kSlots * BlockCache::kBlockSize, 0);
   std::fill(std::begin(in.cache.block), std::end(in.cache.block), -1);
 
   std::array<std::uint8_t, WadHeader::kSize> header{};

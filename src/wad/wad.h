@@ -2,7 +2,9 @@
 // written front to back through a buffer, and lump copying between them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +22,8 @@ struct BlockCache {
   static constexpr std::size_t kWays = 4;
   static constexpr std::size_t kSets = 8;
   static constexpr std::size_t kSlots = kWays * kSets;
-  std::vector<std::uint8_t> storage;  // kSlots blocks, taken at open
+  // Each slot's block, taken from the heap when the slot is first used.
+  std::array<std::unique_ptr<std::uint8_t[]>, kSlots> storage;
   std::int64_t block[kSlots] = {};
   std::uint64_t lastUse[kSlots] = {};
   // A pinned slot is never reloaded; record views pin the block they point
@@ -77,7 +80,7 @@ void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out
 // needed. The slot's bytes stay valid until the next block is loaded.
 std::size_t cachedSlot(WadFiles& run, std::int64_t blockIndex, Where where);
 inline const std::uint8_t* slotData(const WadFiles& run, std::size_t slot) {
-  return run.input.cache.storage.data() + slot * static_cast<std::size_t>(BlockCache::kBlockSize);
+  return run.input.cache.storage[slot].get();
 }
 
 // Writes into the working copy at an absolute position inside the file.

@@ -1,0 +1,10 @@
+#t
+[TEXTURES]
+-=-
+  [FLATS]
+A=B=C
+[THINGS]
+14 = $E
+[DEFAULTS]
+DEFAULTTHING=-1
+[FLATS]

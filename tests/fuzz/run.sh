@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehavior-
+# Sanitizer, libFuzzer) and runs each for a bounded time on a copy of the
+# corpus. Usage: tests/fuzz/run.sh [seconds per target, default 60]
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=${1:-60}
+build="$root/build-fuzz"
+CXX=clang++ cmake -S "$root" -B "$build" -DKOLVARD_FUZZ=ON -DKOLVARD_SANITIZE=ON -DKOLVARD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+cmake --build "$build" -j"$(nproc)" --target source_wad_fuzz table_file_fuzz >/dev/null
+status=0
+for target in source_wad table_file; do
+  corpus=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-corpus-XXXXXX")
+  log="$corpus.log"
+  case $target in source_wad) seeds=source;; table_file) seeds=table;; esac
+  echo "== $target: $seconds s"
+  if "$build/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+      -max_len=65536 -print_final_stats=1 "$corpus" "$root/tests/fuzz/corpus/$seeds" >"$log" 2>&1; then
+    grep -E "DONE|stat::number_of_executed_units|stat::peak_rss" "$log"
+  else
+    echo "FAILED: the fuzz target found a fault:"
+    tail -60 "$log"
+    status=1
+  fi
+  rm -rf "$corpus" "$log"
+done
+exit $status
