@@ -67,9 +67,10 @@ void convertLinedefs(RunContext& run, std::int64_t entry) {
     HexenLinedef out;
     out.v1 = line.v1;
     out.v2 = line.v2;
-    translateSpecial(run, conversion, line, out);
+    const SpecialOutcome outcome = translateSpecial(run, conversion, line, out);
     out.frontSide = line.frontSide;
     out.backSide = line.backSide;
+    if (run.observer) run.observer->line(line, out, outcome);
     std::array<std::uint8_t, HexenLinedef::kSize> bytes;
     encode(out, bytes);
     writeTarget(run, bytes);

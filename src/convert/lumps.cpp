@@ -39,7 +39,10 @@ void convertMapMarker(RunContext& run, std::int64_t entry) {
 void convertLumps(RunContext& run) {
   const std::int64_t count = lumpCount(run);
   for (std::int64_t i = 1; i <= count; ++i) {
-    switch (classifyLump(sourceEntry(run, i).name)) {
+    const LumpName name = sourceEntry(run, i).name;
+    const LumpClass cls = classifyLump(name);
+    if (run.observer) run.observer->lump(i, cls, name);
+    switch (cls) {
       case LumpClass::other: copyLump(run, i); break;
       case LumpClass::mapMarker: convertMapMarker(run, i); break;
       case LumpClass::things: convertThings(run, i); break;

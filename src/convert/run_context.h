@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "convert/observer.h"
 #include "tables/tables.h"
 #include "wad/wad.h"
 
@@ -29,6 +30,7 @@ struct RunContext : WadFiles {
   ConversionTables tables;
   TeleportLandingTable landings;
   std::int16_t nextTid = 0;  // the last thing id handed out
+  ConversionObserver* observer = nullptr;
 };
 
 }  // namespace kolvard

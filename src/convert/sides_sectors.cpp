@@ -10,8 +10,8 @@ namespace {
 
 // Streams the lump's whole records through `change`; trailing bytes of a
 // partial record are copied unchanged so the entry's size stays the source's.
-template <typename Record, typename Change>
-void convertRecords(RunContext& run, std::int64_t entry, Change change) {
+template <typename Record, typename Change, typename Observe>
+void convertRecords(RunContext& run, std::int64_t entry, Change change, Observe observe) {
   const LumpEntry source = sourceEntry(run, entry);
   appendLumpEntry(run, source.name);
   setLumpSize(run, source.size);
@@ -20,8 +20,10 @@ void convertRecords(RunContext& run, std::int64_t entry, Change change) {
   const std::int64_t count = source.size / kSize;
   RecordView<Record> records(run, entry);
   for (std::int64_t i = 0; i < count; ++i) {
-    Record record = records[i];
+    const Record original = records[i];
+    Record record = original;
     change(record);
+    if (run.observer) observe(original, record);
     std::array<std::uint8_t, Record::kSize> bytes;
     encode(record, bytes);
     writeTarget(run, bytes);
@@ -48,11 +50,15 @@ void convertSector(const ConversionTables& tables, Sector& sector) {
 }
 
 void convertSidedefs(RunContext& run, std::int64_t entry) {
-  convertRecords<Sidedef>(run, entry, [&](Sidedef& s) { convertSidedef(run.tables, s); });
+  convertRecords<Sidedef>(
+      run, entry, [&](Sidedef& s) { convertSidedef(run.tables, s); },
+      [&](const Sidedef& in, const Sidedef& out) { run.observer->sidedef(in, out); });
 }
 
 void convertSectors(RunContext& run, std::int64_t entry) {
-  convertRecords<Sector>(run, entry, [&](Sector& s) { convertSector(run.tables, s); });
+  convertRecords<Sector>(
+      run, entry, [&](Sector& s) { convertSector(run.tables, s); },
+      [&](const Sector& in, const Sector& out) { run.observer->sector(in, out); });
 }
 
 }  // namespace kolvard

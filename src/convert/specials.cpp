@@ -84,6 +84,7 @@ SpecialOutcome translateSpecial(RunContext& run, LinedefConversion& conversion, 
       break;
     case ArgSource::doorTag: {
       const DoorTag door = tagDoorSector(run, conversion, line);
+      if (run.observer) run.observer->door(line, door);
       if (door.result != DoorTagResult::tagged) {
         makeInert(line, out);
         return doorOutcome(door.result);

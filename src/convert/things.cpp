@@ -42,6 +42,7 @@ void convertThings(RunContext& run, std::int64_t entry) {
       out.tid = takeLandingTid(run);
       run.landings.push_back(TeleportLanding{i, thing.x, thing.y, -1, out.tid});
     }
+    if (run.observer) run.observer->thing(thing, out);
     std::array<std::uint8_t, HexenThing::kSize> bytes;
     encode(out, bytes);
     writeTarget(run, bytes);

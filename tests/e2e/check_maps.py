@@ -47,6 +47,69 @@ def sector_at(m, px, py):
     return m.sidedefs[side].sector
 
 
+def table_keys(path):
+    """The Heretic names and types that HEXEN.CS maps, read by its rules."""
+    text = open(path, "rb").read().split(b"\x1a")[0].decode("latin-1")
+    keys = {"[TEXTURES]": set(), "[FLATS]": set(), "[THINGS]": set()}
+    section = None
+    for line in text.replace("\r\n", "\n").replace("\r", "\n").split("\n"):
+        line = line[:255]
+        if not line or line[0] == "#":
+            continue
+        if line[0] == "[":
+            if line in ("[DEFAULTS]", "[TEXTURES]", "[FLATS]", "[THINGS]"):
+                section = line
+            continue
+        key = line.lstrip(" ").split("=", 1)[0] if "=" in line else ""
+        key = key.replace(" ", "").upper()
+        if section == "[THINGS]":
+            keys[section].add(int(key) if key.lstrip("-").isdigit() else 0)
+        elif section in keys:
+            keys[section].add(key[:8])
+    return keys
+
+
+def check_report(report, text, source_path, target_path, table_path, omg):
+    """The report's counts equal what the converted target shows, and its
+    text and JSON forms agree."""
+    failures = []
+    keys = table_keys(table_path)
+    maps = [m for m in report["maps"] if m["marker"]]
+    pairs = list(zip(maps_in_order(source_path, omg), maps_in_order(target_path, omg)))
+    if len(maps) != len(pairs):
+        return ["report has %d maps, the target %d" % (len(maps), len(pairs))]
+    name = lambda n: n.upper()
+    for found, ((sname, sgroup), (tname, tgroup)) in zip(maps, pairs):
+        src, dst = omg.MapEditor(sgroup), omg.MapEditor(tgroup)
+        shown = {
+            "inertTeleports": sum(1 for a, b in zip(src.linedefs, dst.linedefs) if a.action in TELEPORTS and b.action == 0),
+            "inertDoors": sum(1 for a, b in zip(src.linedefs, dst.linedefs) if a.action in MANUAL_DOORS and b.action == 0),
+            "unknownSpecials": sum(1 for a in src.linedefs if a.action != 0 and a.action not in TRANSLATED),
+            "defaultThings": sum(1 for t in src.things if t.type not in keys["[THINGS]"]),
+            "defaultTextures": sum(1 for sd in src.sidedefs for n in (sd.tx_up, sd.tx_low, sd.tx_mid)
+                                   if name(n) not in keys["[TEXTURES]"]),
+            "defaultFlats": sum(1 for sc in src.sectors for n in (sc.tx_floor, sc.tx_ceil)
+                                if name(n) not in keys["[FLATS]"]),
+            "clearedSectorSpecials": sum(1 for sc in src.sectors if sc.type != 0),
+        }
+        for key, value in shown.items():
+            if found["summary"][key] != value:
+                failures.append("%s: report says %s %d, the target shows %d" % (sname, key, found["summary"][key], value))
+    labels = ["default things", "default textures", "default flats", "missing in Hexen", "untranslated specials",
+              "inert teleports", "inert doors", "sector specials cleared", "wide tags", "reused landing ids"]
+    fields = ["defaultThings", "defaultTextures", "defaultFlats", "missingInHexen", "unknownSpecials",
+              "inertTeleports", "inertDoors", "clearedSectorSpecials", "wideTags", "reusedLandingIds"]
+    summaries = [l for l in text.split("\r\n") if l.startswith("  Summary: ") or l.startswith("Total over ")]
+    expected = [m["summary"] for m in report["maps"]] + [report["total"]]
+    if len(summaries) != len(expected):
+        failures.append("text has %d summary lines, JSON %d" % (len(summaries), len(expected)))
+    for line, summary in zip(summaries, expected):
+        want = ", ".join("%s %d" % (label, summary[field]) for label, field in zip(labels, fields)) + "."
+        if not line.endswith(want):
+            failures.append("text summary %r does not match JSON %r" % (line, want))
+    return failures
+
+
 def maps_in_order(wad_path, omg):
     wad = omg.WAD(wad_path)
     return [(name, wad.maps[name]) for name in wad.maps]
@@ -143,6 +206,7 @@ def main():
     parser.add_argument("--kolvard", required=True)
     parser.add_argument("--table", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--report", help="kolvard-report, to check against the target")
     args = parser.parse_args()
     args.kolvard = os.path.abspath(args.kolvard)
     try:
@@ -164,6 +228,21 @@ def main():
             print("the working copy was left behind")
             return 1
         failures, totals = check(os.path.join(scratch, "SOURCE.WAD"), os.path.join(scratch, "TARGET.WAD"), omg)
+        if args.report:
+            import json
+            report = os.path.abspath(args.report)
+            as_json = subprocess.run([report, "--json", "SOURCE.WAD"], cwd=scratch, capture_output=True)
+            as_text = subprocess.run([report, "SOURCE.WAD"], cwd=scratch, capture_output=True)
+            if as_json.returncode or as_text.returncode or as_json.stderr or as_text.stderr:
+                print("kolvard-report failed: %d %d" % (as_json.returncode, as_text.returncode))
+                return 1
+            if sorted(os.listdir(scratch)) != ["HEXEN.CS", "SOURCE.WAD", "TARGET.WAD"]:
+                print("kolvard-report wrote files: %s" % os.listdir(scratch))
+                return 1
+            document = json.loads(as_json.stdout)
+            failures += check_report(document, as_text.stdout.decode("latin-1"), os.path.join(scratch, "SOURCE.WAD"),
+                                     os.path.join(scratch, "TARGET.WAD"), os.path.join(scratch, "HEXEN.CS"), omg)
+            print("report totals: " + ", ".join("%s %d" % kv for kv in document["total"].items()))
     print(", ".join("%s %d" % kv for kv in totals.items()))
     for f in failures[:50]:
         print("FAIL", f)

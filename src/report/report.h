@@ -1,0 +1,86 @@
+// kolvard-report: runs the conversion's own converters over the source,
+// writing nothing, and tells a map author what the conversion loses or
+// leaves to be done.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/run_context.h"
+
+namespace kolvard {
+
+// Names and numbers of both games bundled with the program.
+struct ReferenceLists {
+  std::set<std::string> hexenTextures;
+  std::set<std::string> hexenFlats;
+  std::set<std::int16_t> hexenThings;
+  std::map<int, std::string> hereticLineSpecials;  // number: trigger and action
+};
+const ReferenceLists& referenceLists();
+// What Heretic does with a sector special.
+std::string hereticSectorSpecial(std::int16_t special);
+
+struct InertLine {
+  std::int64_t line = 0;
+  std::int16_t special = 0;
+  std::int16_t tag = 0;
+  std::string reason;  // a stable key: "no-sector", "no-landing", ...
+};
+
+struct WideTag {
+  std::int64_t line = 0;
+  std::int16_t special = 0;
+  std::int16_t tag = 0;  // the line's tag, or the door's back-sector tag
+  bool door = false;
+};
+
+struct MapFindings {
+  std::string marker;       // as stored in the source
+  std::string hexenMarker;  // the target's MAPxx
+  std::map<std::int16_t, std::int64_t> defaultThings;   // Heretic type: things
+  std::map<std::string, std::int64_t> defaultTextures;  // Heretic name: fields
+  std::map<std::string, std::int64_t> defaultFlats;
+  std::map<std::string, std::int64_t> missingTextures;  // Hexen name produced: fields
+  std::map<std::string, std::int64_t> missingFlats;
+  std::map<std::int16_t, std::int64_t> missingThings;
+  std::map<std::int16_t, std::int64_t> unknownSpecials;  // Heretic special: lines
+  std::vector<InertLine> inertTeleports;
+  std::vector<InertLine> inertDoors;
+  std::map<std::int16_t, std::int64_t> clearedSectorSpecials;  // special: sectors
+  std::vector<WideTag> wideTags;
+  std::int64_t landings = 0;
+  std::int64_t unresolvedLandings = 0;
+  std::int64_t reusedLandingIds = 0;  // landings whose id an earlier landing of the map has
+  std::int64_t lines = 0;
+};
+
+struct Report {
+  std::string source;
+  LumpName defaultTexture{};
+  LumpName defaultFlat{};
+  std::int16_t defaultThing = 0;
+  std::vector<MapFindings> maps;
+};
+
+// Counts of one map's findings, or of all of them.
+struct Summary {
+  std::int64_t defaultThings = 0, defaultTextures = 0, defaultFlats = 0, missingInHexen = 0;
+  std::int64_t unknownSpecials = 0, inertTeleports = 0, inertDoors = 0, clearedSectorSpecials = 0;
+  std::int64_t wideTags = 0, reusedLandingIds = 0;
+};
+Summary summarise(const MapFindings& map);
+Summary summarise(const Report& report);
+
+// Builds the report for the source; file failures end it as in kolvard.
+Report buildReport(FileSystem& files, const std::string& source);
+std::string reportText(const Report& report);
+std::string reportJson(const Report& report);
+
+// The whole program: arguments without the program name; returns the exit code.
+int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments);
+
+}  // namespace kolvard

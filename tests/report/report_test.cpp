@@ -1,0 +1,162 @@
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "driver/run.h"
+#include "report/overlay_files.h"
+#include "support/fake_files.h"
+#include "support/wad_builder.h"
+
+namespace kolvard {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+
+void writeFile(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+Bytes readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(in), {}};
+}
+
+// A map with one of each thing the report tells about.
+Bytes fixture() {
+  testing::MapBuilder map;
+  map.room(0, 0, 256, 256);                                // sector 0
+  map.room(512, 0, 768, 256, 5);                           // sector 1, tag 5
+  map.room(1024, 0, 1280, 256, 5);                         // sector 2, tag 5 again
+  map.sectors[0].special = 9;
+  map.sectors[1].special = 7;
+  map.sectors[2].floorFlat = makeName("NOTAFLAT");
+  map.sidedefs[0].middleTexture = makeName("ODDTEX");
+  const std::int16_t a = map.vertex(64, 64), b = map.vertex(64, 128);
+  map.line(a, b, 0, -1, 97, 9);     // no sector with tag 9
+  map.line(a, b, 0, -1, 39, 5);     // the landing stands in the second sector with tag 5
+  map.line(a, b, 0, -1, 1);         // a door without a back side
+  map.line(a, b, 0, -1, 2, 8000);   // a tag past a byte
+  map.line(a, b, 0, -1, 11);        // exit: no translation
+  const std::int16_t tagged = map.sector("FLOOR00", "FLAT504", 9000);
+  map.line(a, b, 0, map.side(tagged), 31);  // a door whose back sector carries 9000
+  map.thing(1100, 100, 14);
+  map.thing(100, 100, 2035);        // not in the table
+  map.thing(100, 100, 7);           // maps to a type Hexen lacks
+  testing::WadBuilder wad;
+  map.addTo(wad, "E2M4");
+  return wad.build();
+}
+
+const std::string kTable =
+    "[DEFAULTS]\r\nDEFAULTTEXTURE=CASTLE07\r\nDEFAULTFLAT=F_012\r\nDEFAULTTHING=9001\r\n"
+    "[TEXTURES]\r\n-=-\r\nGRSTNPB=NOSUCHTX\r\n[FLATS]\r\nFLOOR00=F_010\r\nFLAT504=F_009\r\n"
+    "[THINGS]\r\n14=14\r\n7=6666\r\n";
+
+class ReportRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kolvard-report-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    writeFile("SRC.WAD", fixture());
+    writeFile("HEXEN.CS", Bytes(kTable.begin(), kTable.end()));
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, previous_;
+};
+
+TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
+  OverlayFileSystem files;
+  const Report report = buildReport(files, "SRC.WAD");
+  EXPECT_EQ(readFile("SRC.WAD"), fixture());
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+  ASSERT_EQ(report.maps.size(), 1u);
+  const MapFindings& m = report.maps[0];
+  EXPECT_EQ(m.marker, "E2M4");
+  EXPECT_EQ(m.hexenMarker, "MAP13");
+  EXPECT_EQ(m.defaultThings, (std::map<std::int16_t, std::int64_t>{{2035, 1}}));
+  EXPECT_EQ(m.missingThings, (std::map<std::int16_t, std::int64_t>{{6666, 1}}));
+  EXPECT_EQ(m.defaultTextures.at("ODDTEX"), 1);
+  EXPECT_EQ(m.missingTextures.at("NOSUCHTX"), 12);
+  EXPECT_EQ(m.defaultFlats.at("NOTAFLAT"), 1);
+  EXPECT_EQ(m.unknownSpecials, (std::map<std::int16_t, std::int64_t>{{11, 1}}));
+  ASSERT_EQ(m.inertTeleports.size(), 2u);
+  EXPECT_EQ(m.inertTeleports[0].reason, "no-sector");
+  EXPECT_EQ(m.inertTeleports[1].reason, "no-landing");
+  ASSERT_EQ(m.inertDoors.size(), 1u);
+  EXPECT_EQ(m.inertDoors[0].reason, "no-back-side");
+  EXPECT_EQ(m.clearedSectorSpecials, (std::map<std::int16_t, std::int64_t>{{7, 1}, {9, 1}}));
+  ASSERT_EQ(m.wideTags.size(), 2u);
+  EXPECT_EQ(m.wideTags[0].tag, 8000);
+  EXPECT_FALSE(m.wideTags[0].door);
+  EXPECT_EQ(m.wideTags[1].tag, 9000);
+  EXPECT_TRUE(m.wideTags[1].door);
+  EXPECT_EQ(m.reusedLandingIds, 0);
+
+  // The converted target shows the same inert lines.
+  testing::CapturedConsole console;
+  PosixFileSystem real;
+  ASSERT_EQ(runConversion(real, console, {"SRC.WAD", "OUT.WAD"}), 0);
+  const testing::ParsedWad out = testing::parseWad(readFile("OUT.WAD"));
+  const auto lines = testing::unpack<HexenLinedef>(out.lump(2));
+  std::int64_t inert = 0;
+  for (std::size_t i = 12; i < lines.size(); ++i) inert += lines[i].special == 0;
+  EXPECT_EQ(inert, 4);  // two teleports, the door, the exit
+  EXPECT_EQ(lines.back().args[0], 9000 & 0xFF);
+
+  // JSON carries the same findings.
+  const auto doc = nlohmann::json::parse(reportJson(report));
+  EXPECT_EQ(doc["maps"][0]["summary"]["inertTeleports"], 2);
+  EXPECT_EQ(doc["maps"][0]["inertTeleports"][1]["reason"], "no-landing");
+  EXPECT_EQ(doc["total"]["wideTags"], 2);
+  EXPECT_EQ(doc["defaults"]["thing"], 9001);
+  EXPECT_NE(reportText(report).find("special 11 (S1 exit level): 1 line\r\n"), std::string::npos);
+}
+
+TEST_F(ReportRun, ReusedLandingIdsPastTwoHundredFiftyFive) {
+  testing::MapBuilder map;
+  map.room(0, 0, 256, 256);
+  for (int i = 0; i < 300; ++i) map.thing(100, 100, 14);
+  testing::WadBuilder wad;
+  map.addTo(wad, "E1M1");
+  writeFile("SRC.WAD", wad.build());
+  OverlayFileSystem files;
+  const Report report = buildReport(files, "SRC.WAD");
+  EXPECT_EQ(report.maps.at(0).reusedLandingIds, 45);
+  EXPECT_EQ(report.maps.at(0).landings, 300);
+}
+
+TEST_F(ReportRun, FailuresEndAsInKolvard) {
+  for (const char* missing : {"HEXEN.CS", "SRC.WAD"}) {
+    SCOPED_TRACE(missing);
+    fs::remove(missing);
+    testing::CapturedConsole reportConsole, convertConsole;
+    OverlayFileSystem files;
+    PosixFileSystem real;
+    const int reportCode = runReport(files, reportConsole, {"SRC.WAD"});
+    const int convertCode = runConversion(real, convertConsole, {"SRC.WAD", "OUT.WAD"});
+    EXPECT_EQ(reportCode, convertCode);
+    const std::string last = convertConsole.text().substr(convertConsole.text().rfind("\r\n", convertConsole.text().size() - 3) + 2);
+    EXPECT_TRUE(reportConsole.text().ends_with(last)) << reportConsole.text() << " / " << last;
+  }
+  testing::CapturedConsole console;
+  OverlayFileSystem files;
+  EXPECT_EQ(runReport(files, console, {}), 1);
+  EXPECT_NE(console.text().find("Usage: KOLVARD-REPORT [--json] <source_wad>\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvard
