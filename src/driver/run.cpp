@@ -69,24 +69,16 @@ int runConversion(FileSystem& files, Console& console, const std::vector<std::st
     console.line("The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
     return 1;
   }
-  try {
-    try {
-      makeWorkingCopy(files, console, source);
-      openInputWad(run, source);
-      createOutputWad(run, target);
-      loadConversionTables(files, run.tables);
-      convertLumps(run);
-      finishOutputWad(run);
-      closeInputWad(run);
-      deleteWorkingCopy(files, console, source);
-    } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory, Where::allocate);
-    }
-  } catch (const RunError& error) {
-    console.line(runtimeErrorText(error.code, error.where));
-    return error.code;
-  }
-  return 0;
+  return runEndingOnFailure(console, [&] {
+    makeWorkingCopy(files, console, source);
+    openInputWad(run, source);
+    createOutputWad(run, target);
+    loadConversionTables(files, run.tables);
+    convertLumps(run);
+    finishOutputWad(run);
+    closeInputWad(run);
+    deleteWorkingCopy(files, console, source);
+  });
 }
 
 }  // namespace kolvard

@@ -449,18 +449,10 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     console.line("Your source pwad does not exist.");
     return 1;
   }
-  try {
-    try {
-      const Report report = buildReport(files, source);
-      console.write(json ? reportJson(report) : reportText(report));
-    } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory, Where::allocate);
-    }
-  } catch (const RunError& error) {
-    console.line(runtimeErrorText(error.code, error.where));
-    return error.code;
-  }
-  return 0;
+  return runEndingOnFailure(console, [&] {
+    const Report report = buildReport(files, source);
+    console.write(json ? reportJson(report) : reportText(report));
+  });
 }
 
 }  // namespace kolvard

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 
@@ -163,6 +164,16 @@ IoResult PosixFileSystem::copy(FileId from, FileId to, std::int64_t count) {
     done += n;
   }
   return {0, done};
+}
+
+namespace {
+extern "C" void onInterrupt(int) { _exit(255); }
+}  // namespace
+
+void endOnInterrupt() {
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onInterrupt);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void StdoutConsole::write(std::string_view text) {

@@ -24,6 +24,10 @@ class PosixFileSystem : public FileSystem {
   IoResult copy(FileId from, FileId to, std::int64_t count) override;
 };
 
+// SIGINT and SIGTERM end the process at once with exit code 255, leaving the
+// files as a failure does; a closed standard output is no signal.
+void endOnInterrupt();
+
 class StdoutConsole final : public Console {
  public:
   void write(std::string_view text) override;

@@ -10,7 +10,7 @@
 
 #include "driver/run.h"
 #include "support/faulty_files.h"
-#include "support/wad_builder.h"
+#include "support/scratch.h"
 #include "wad/posix_files.h"
 
 namespace kolvard {
@@ -20,15 +20,8 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::Op;
 
-Bytes readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using testing::readFile;
+using testing::writeFile;
 
 Bytes source() {
   testing::MapBuilder map;
@@ -50,29 +43,16 @@ struct Outcome {
 
 class FaultWalk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kolvard-walk-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
   Outcome run(testing::FaultyFileSystem& files) {
     for (const char* name : {"OUT.WAD", "$TMPWAD$.WAD"}) fs::remove(name);
     writeFile("IN.WAD", source());
-    const std::string table = "[THINGS]\r\n14=14\r\n[TEXTURES]\r\n-=-\r\n";
-    writeFile("HEXEN.CS", Bytes(table.begin(), table.end()));
+    testing::writeText("HEXEN.CS", "[THINGS]\r\n14=14\r\n[TEXTURES]\r\n-=-\r\n");
     testing::CapturedConsole console;
     const int code = runConversion(files, console, {"IN.WAD", "OUT.WAD"});
     return {code, console.text()};
   }
 
-  fs::path dir_, previous_;
+  testing::ScratchDirectory scratch_{true};
 };
 
 TEST_F(FaultWalk, EveryOperationOfARealConversion) {

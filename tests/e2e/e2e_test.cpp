@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/wad_builder.h"
+#include "support/scratch.h"
 
 namespace kolvard {
 namespace {
@@ -21,17 +21,10 @@ const std::string kBanner =
     "KOLVARD - Heretic to Hexen PWAD converter version 1.00\r\n          Heretic maps in, Hexen maps out\r\n\r\n";
 const std::string kCopying = "Making a working copy of your HERETIC pwad... ";
 
-Bytes readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
+using testing::readFile;
+using testing::writeFile;
 
-void writeFile(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-void writeText(const fs::path& p, const std::string& s) { writeFile(p, Bytes(s.begin(), s.end())); }
+using testing::writeText;
 
 struct Result {
   int exitCode;
@@ -41,12 +34,6 @@ struct Result {
 
 class Scratch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kolvard-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   Result run(const std::string& arguments) {
     const std::string command = "cd '" + dir.string() + "' && '" KOLVARD_BINARY "' " + arguments +
@@ -68,7 +55,8 @@ class Scratch : public ::testing::Test {
               "[TEXTURES]\r\n-=-\r\nGRSTNPB=CASTLE07\r\n[FLATS]\r\nFLOOR00=F_009\r\n[THINGS]\r\n1=1\r\n14=14\r\n");
   }
 
-  fs::path dir;
+  testing::ScratchDirectory scratch_;
+  const fs::path& dir = scratch_.path();
 };
 
 Bytes oneMap(testing::MapBuilder& map) {

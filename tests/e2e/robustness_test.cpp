@@ -10,7 +10,7 @@
 #include <functional>
 #include <iterator>
 
-#include "support/wad_builder.h"
+#include "support/scratch.h"
 
 namespace kolvard {
 namespace {
@@ -18,15 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 
-Bytes readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using testing::readFile;
+using testing::writeFile;
 
 void put32(Bytes& b, std::size_t at, std::int32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
@@ -48,17 +41,11 @@ void expectWellFormedTarget(const Bytes& target) {
 
 class Robustness : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kolvard-robust-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    table("[THINGS]\r\n14=14\r\n[TEXTURES]\r\n-=-\r\n");
-  }
+  void SetUp() override { table("[THINGS]\r\n14=14\r\n[TEXTURES]\r\n-=-\r\n"); }
   void TearDown() override {
-    ::umount(ro.c_str());
-    fs::remove_all(dir);
+    if (!ro.empty()) ::umount(ro.c_str());
   }
-  void table(const std::string& text) { writeFile(dir / "HEXEN.CS", Bytes(text.begin(), text.end())); }
+  void table(const std::string& text) { testing::writeText(dir / "HEXEN.CS", text); }
   int run(const std::string& arguments, std::string* out = nullptr) {
     const std::string command =
         "cd '" + dir.string() + "' && '" KOLVARD_BINARY "' " + arguments + " > .stdout 2> .stderr";
@@ -68,7 +55,9 @@ class Robustness : public ::testing::Test {
     EXPECT_EQ(fs::file_size(dir / ".stderr"), 0u);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  fs::path dir, ro;
+  testing::ScratchDirectory scratch_;
+  const fs::path& dir = scratch_.path();
+  fs::path ro;
 };
 
 Bytes mapWad(const std::function<void(testing::MapBuilder&)>& edit,

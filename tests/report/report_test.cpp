@@ -11,7 +11,7 @@
 #include "driver/run.h"
 #include "report/overlay_files.h"
 #include "support/fake_files.h"
-#include "support/wad_builder.h"
+#include "support/scratch.h"
 
 namespace kolvard {
 namespace {
@@ -19,15 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 
-void writeFile(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-Bytes readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
+using testing::readFile;
+using testing::writeFile;
 
 // A map with one of each thing the report tells about.
 Bytes fixture() {
@@ -63,19 +56,10 @@ const std::string kTable =
 class ReportRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kolvard-report-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
     writeFile("SRC.WAD", fixture());
-    writeFile("HEXEN.CS", Bytes(kTable.begin(), kTable.end()));
+    testing::writeText("HEXEN.CS", kTable);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, previous_;
+  testing::ScratchDirectory scratch_{true};
 };
 
 TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {

@@ -1,0 +1,54 @@
+// Files and scratch directories for tests that work on real files.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "support/wad_builder.h"
+
+namespace kolvard::testing {
+
+inline Bytes readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void writeFile(const std::filesystem::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+inline void writeText(const std::filesystem::path& p, const std::string& s) { writeFile(p, Bytes(s.begin(), s.end())); }
+
+// A fresh directory under /tmp, removed with everything in it at the end;
+// with `enter`, also the current directory meanwhile.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(bool enter = false) {
+    char pattern[] = "/tmp/kolvard-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+    if (enter) {
+      previous_ = std::filesystem::current_path();
+      std::filesystem::current_path(path_);
+    }
+  }
+  ~ScratchDirectory() {
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_, previous_;
+};
+
+}  // namespace kolvard::testing
