@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "convert/specials.h"
+#include "convert/translate.h"
 #include "wad/map_access.h"
 
 namespace kolvard {

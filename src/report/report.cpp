@@ -6,7 +6,7 @@
 
 #include "convert/linedefs.h"
 #include "convert/lumps.h"
-#include "convert/specials.h"
+#include "convert/translate.h"
 #include "driver/run.h"
 
 namespace kolvard {

@@ -1,4 +1,4 @@
-#include "convert/specials.h"
+#include "convert/translate.h"
 
 #include <gtest/gtest.h>
 
