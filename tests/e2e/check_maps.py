@@ -47,6 +47,56 @@ def sector_at(m, px, py):
     return m.sidedefs[side].sector
 
 
+def raw_directory(path):
+    import struct
+    raw = open(path, "rb").read()
+    count, offset = struct.unpack_from("<ii", raw, 4)
+    entries = [struct.unpack_from("<ii8s", raw, offset + 16 * i) for i in range(count)]
+    return raw, offset, entries
+
+
+def check_directory(source_path, target_path):
+    """Every source lump reaches the target in order: copied lumps byte for
+    byte under their own name bytes, converted ones at their new sizes, a
+    BEHAVIOR behind each BLOCKMAP; the lumps lie back to back."""
+    failures = []
+    src, _, sentries = raw_directory(source_path)
+    dst, doffset, dentries = raw_directory(target_path)
+    position, t = 12, 0
+    for pos, size, name in dentries:
+        if pos != position:
+            failures.append("target entry at %d, expected %d" % (pos, position))
+        position += size
+    if position != doffset or len(dst) != doffset + 16 * len(dentries):
+        failures.append("target directory does not end the file")
+    for pos, size, name in sentries:
+        text = name.split(b"\0")[0].decode("latin-1").upper()
+        if t >= len(dentries):
+            return failures + ["target has too few entries"]
+        tpos, tsize, tname = dentries[t]
+        data, tdata = src[pos:pos + size], dst[tpos:tpos + tsize]
+        if len(text) >= 3 and text[0] == "E" and text[2] == "M":
+            if tdata != b"version 2.3\0" or not tname.startswith(b"MAP"):
+                failures.append("marker %s became %r" % (text, tname))
+        elif text in ("THINGS", "LINEDEFS"):
+            per = (10, 20) if text == "THINGS" else (14, 16)
+            if tname != name or tsize != size // per[0] * per[1]:
+                failures.append("%s size %d became %d" % (text, size, tsize))
+        elif text in ("SIDEDEFS", "SECTORS"):
+            if tname != name or tsize != size:
+                failures.append("%s size %d became %d" % (text, size, tsize))
+        elif tname != name or tdata != data:
+            failures.append("lump %d %s not copied unchanged" % (t + 1, text))
+        t += 1
+        if text == "BLOCKMAP":
+            if t >= len(dentries) or dentries[t][2] != b"BEHAVIOR" or dentries[t][1] != 7424:
+                failures.append("no BEHAVIOR behind BLOCKMAP at entry %d" % t)
+            t += 1
+    if t != len(dentries):
+        failures.append("target has %d entries, expected %d" % (len(dentries), t))
+    return failures
+
+
 def table_keys(path):
     """The Heretic names and types that HEXEN.CS maps, read by its rules."""
     text = open(path, "rb").read().split(b"\x1a")[0].decode("latin-1")
@@ -228,6 +278,7 @@ def main():
             print("the working copy was left behind")
             return 1
         failures, totals = check(os.path.join(scratch, "SOURCE.WAD"), os.path.join(scratch, "TARGET.WAD"), omg)
+        failures += check_directory(os.path.join(scratch, "SOURCE.WAD"), os.path.join(scratch, "TARGET.WAD"))
         if args.report:
             import json
             report = os.path.abspath(args.report)
