@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 #include "pcodes.h"
 #include "support/conversion.h"
@@ -84,6 +86,74 @@ TEST(ScriptImage, EveryScriptIsValidCode) {
     }
     EXPECT_TRUE(terminated);
     for (std::int32_t b = pc; b < end; ++b) ASSERT_EQ(image[static_cast<std::size_t>(b)], 0) << b;
+  }
+}
+
+// The listing's scripts, read independently of the assembler: per script its
+// p-code names and operands ("@label" for a jump), per label the index of the
+// instruction behind it; and the strings.
+struct ListedScript {
+  std::vector<std::vector<std::string>> code;
+  std::map<std::string, std::size_t> labels;
+};
+
+void readListing(std::vector<ListedScript>& scripts, std::vector<std::string>& strings) {
+  std::ifstream in(KOLVARD_DATA_DIR "/behavior.acs");
+  ASSERT_TRUE(in);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("string", 0) == 0) {
+      strings.push_back(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
+      continue;
+    }
+    line = line.substr(0, line.find(';'));
+    std::istringstream words(line);
+    std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+    if (tokens.empty() || tokens[0] == "end") continue;
+    if (tokens[0] == "script") {
+      scripts.emplace_back();
+    } else if (tokens[0].back() == ':') {
+      scripts.back().labels[tokens[0].substr(0, tokens[0].size() - 1)] = scripts.back().code.size();
+    } else {
+      scripts.back().code.push_back(tokens);
+    }
+  }
+}
+
+TEST(ScriptImage, DisassemblyMatchesTheListing) {
+  std::vector<ListedScript> scripts;
+  std::vector<std::string> strings;
+  readListing(scripts, strings);
+  ASSERT_EQ(scripts.size(), acs::kScriptSlots.size());
+  const auto image = scriptImage();
+  for (std::size_t n = 0; n < scripts.size(); ++n) {
+    SCOPED_TRACE(::testing::Message() << "script " << acs::kScriptSlots[n].storedNumber);
+    std::vector<std::int32_t> offsets;
+    std::int32_t pc = acs::kScriptSlots[n].offset;
+    for (const auto& ins : scripts[n].code) {
+      offsets.push_back(pc);
+      pc += 4 * static_cast<std::int32_t>(ins.size());
+    }
+    pc = acs::kScriptSlots[n].offset;
+    for (std::size_t i = 0; i < scripts[n].code.size(); ++i) {
+      const auto& ins = scripts[n].code[i];
+      const std::int32_t code = at32(image, pc);
+      ASSERT_LE(code, 101);
+      EXPECT_EQ(acs::kPCodes[static_cast<std::size_t>(code)].name, ins[0]) << "instruction " << i;
+      ASSERT_EQ(static_cast<std::size_t>(acs::kPCodes[static_cast<std::size_t>(code)].operands), ins.size() - 1);
+      for (std::size_t k = 1; k < ins.size(); ++k) {
+        const std::int32_t operand = at32(image, pc + 4 * static_cast<std::int32_t>(k));
+        if (ins[k][0] == '@')
+          EXPECT_EQ(operand, offsets.at(scripts[n].labels.at(ins[k].substr(1)))) << ins[k];
+        else
+          EXPECT_EQ(operand, std::stoi(ins[k])) << ins[0];
+      }
+      pc += 4 * static_cast<std::int32_t>(ins.size());
+    }
+  }
+  ASSERT_EQ(strings.size(), 13u);
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    const auto offset = static_cast<std::size_t>(at32(image, 7372 + 4 * static_cast<std::int32_t>(i)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data() + offset)), strings[i]);
   }
 }
 
