@@ -183,9 +183,9 @@ TEST_F(Robustness, ReadOnlyFileSystemForTheTarget) {
 }
 
 TEST_F(Robustness, InterruptEndsTheRunAtOnce) {
-  // A map whose landing search takes a while: 2,000 landings, 32,767 lines.
+  // A map whose landing search takes a while: 5,000 landings, 32,767 lines.
   const Bytes source = mapWad([](testing::MapBuilder& m) {
-    for (int i = 0; i < 2000; ++i) m.thing(100, static_cast<std::int16_t>(i % 200), 14);
+    for (int i = 0; i < 5000; ++i) m.thing(100, static_cast<std::int16_t>(i % 200), 14);
     while (m.linedefs.size() < 32767) {
       const auto x = static_cast<std::int16_t>(m.linedefs.size() % 3000 + 300);
       m.line(m.vertex(x, -1000), m.vertex(x, 1000), 0);
