@@ -54,6 +54,21 @@ std::string resolvedPath(const std::string& path) {
   return resolved;
 }
 
+// The path with its symbolic links followed, also a dangling last one, so
+// that a link to a file not made yet still names that file.
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    std::string next(target, static_cast<std::size_t>(n));
+    path = next[0] == '/' ? next : directoryPart(path) + next;
+  }
+  return path;
+}
+
 }  // namespace
 
 int errorCodeFor(int error, const std::string& path) {
@@ -73,7 +88,7 @@ bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return resolvedPath(a) == resolvedPath(b);
+  return resolvedPath(followLinks(a)) == resolvedPath(followLinks(b));
 }
 
 OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {

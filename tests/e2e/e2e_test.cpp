@@ -164,6 +164,7 @@ TEST_F(Scratch, FailureExits) {
   fs::create_directory(dir / "outdir.wad");
   writeFile(dir / "in.wad", testing::WadBuilder().lump("A", {1}).build());
   fs::create_symlink("/dev/full", dir / "full.wad");
+  fs::create_symlink("$TMPWAD$.WAD", dir / "link.wad");  // dangling until a working copy exists
   const std::string usage = kBanner +
                             "Usuage: KOLVARD <source_wad> <target_wad>\r\n\r\n source_wad : The pwad to convert\r\n"
                             " target_wad : The new pwad\r\n";
@@ -179,6 +180,8 @@ TEST_F(Scratch, FailureExits) {
       {"three arguments", "a b c", 1, usage, false},
       {"missing source", "nothere out", 1, kBanner + "Your source pwad does not exist.\r\n", false},
       {"working copy as target", "in '$TMPWAD$.WAD'", 1,
+       kBanner + "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.\r\n", false},
+      {"target linked to the working copy", "in link", 1,
        kBanner + "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.\r\n", false},
       {"directory as source", "adir out", 5, kBanner + kCopying + "Runtime error 005 at 0001:0002.\r\n", true},
       {"target in a missing directory", "in missing/out", 3,
