@@ -40,7 +40,7 @@ std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std:
     }
   }
   if (found < 0) return -1;
-  const HereticLinedef winner = lines[found];
+  const HereticLinedef winner = readSourceLinedef(run, t, found);
   const std::int16_t side = frontFaces ? winner.frontSide : winner.backSide;
   if (side < 0) return -1;
   return readSourceSidedefFromThings(run, t, side).sector;

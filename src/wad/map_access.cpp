@@ -6,10 +6,6 @@ HereticLinedef readSourceLinedef(WadFiles& run, std::int64_t t, std::int64_t i) 
   return readMapRecord<HereticLinedef>(run, t + kLinedefsFromThings, i);
 }
 
-Vertex readSourceVertex(WadFiles& run, std::int64_t t, std::int64_t i) {
-  return readMapRecord<Vertex>(run, t + kVertexesFromThings, i);
-}
-
 Sidedef readSourceSidedefFromThings(WadFiles& run, std::int64_t t, std::int64_t i) {
   return readMapRecord<Sidedef>(run, t + kSidedefsFromThings, i);
 }

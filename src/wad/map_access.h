@@ -114,7 +114,6 @@ std::int64_t recordCount(const WadFiles& run, std::int64_t lump) {
 }
 
 HereticLinedef readSourceLinedef(WadFiles& run, std::int64_t t, std::int64_t i);
-Vertex readSourceVertex(WadFiles& run, std::int64_t t, std::int64_t i);
 // From THINGS (t) or from LINEDEFS (l): the SIDEDEFS lump is t + 2 or l + 1.
 Sidedef readSourceSidedefFromThings(WadFiles& run, std::int64_t t, std::int64_t i);
 Sidedef readSourceSidedef(WadFiles& run, std::int64_t l, std::int64_t i);
