@@ -1,7 +1,7 @@
 #include "wad/wad.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -25,7 +25,9 @@ std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
     }
     if (cache.pins[s] == 0 && (victim == BlockCache::kSlots || cache.lastUse[s] < cache.lastUse[victim])) victim = s;
   }
-  assert(victim < BlockCache::kSlots && "more record views than ways");
+  // At most two record views live at once (a scan and a search inside it),
+  // so a set always keeps an unpinned way; never overwrite a pinned one.
+  if (victim == BlockCache::kSlots) std::abort();
   const std::int64_t start = blockIndex * BlockCache::kBlockSize;
   const std::int64_t length = std::min(BlockCache::kBlockSize, run.input.fileSize - start);
   cache.block[victim] = -1;

@@ -27,7 +27,7 @@ struct BlockCache {
   std::int64_t block[kSlots] = {};
   std::uint64_t lastUse[kSlots] = {};
   // A pinned slot is never reloaded; record views pin the block they point
-  // into. At most three views live at once, so every set keeps a free way.
+  // into. At most two views live at once, so every set keeps a free way.
   std::uint32_t pins[kSlots] = {};
   std::uint64_t clock = 0;
   std::size_t lastSlot = 0;
