@@ -15,7 +15,8 @@ for target in source_wad table_file; do
   log="$corpus.log"
   case $target in source_wad) seeds=source;; table_file) seeds=table;; esac
   echo "== $target: $seconds s"
-  if "$build/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+  # A fixed seed: CI walks the same mutations as a local run of the same length.
+  if "$build/tests/fuzz/${target}_fuzz" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
       -max_len=65536 -print_final_stats=1 "$corpus" "$root/tests/fuzz/corpus/$seeds" >"$log" 2>&1; then
     grep -E "DONE|stat::number_of_executed_units|stat::peak_rss" "$log"
   else
