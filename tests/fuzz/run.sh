@@ -14,10 +14,12 @@ for target in source_wad table_file; do
   corpus=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-corpus-XXXXXX")
   log="$corpus.log"
   case $target in source_wad) seeds=source;; table_file) seeds=table;; esac
+  # The fuzzer writes into its corpus; it gets a copy of the seeds.
+  cp "$root/tests/fuzz/corpus/$seeds"/* "$corpus"/
   echo "== $target: $seconds s"
   # A fixed seed: CI walks the same mutations as a local run of the same length.
   if "$build/tests/fuzz/${target}_fuzz" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
-      -max_len=65536 -print_final_stats=1 "$corpus" "$root/tests/fuzz/corpus/$seeds" >"$log" 2>&1; then
+      -max_len=65536 -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     grep -E "DONE|stat::number_of_executed_units|stat::peak_rss" "$log"
   else
     echo "FAILED: the fuzz target found a fault:"

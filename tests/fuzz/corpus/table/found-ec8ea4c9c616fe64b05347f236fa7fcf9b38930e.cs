@@ -1,0 +1,3 @@
+#
+
+[FLATS]FLTTELE1=0
