@@ -19,14 +19,8 @@ IoResult OverlayFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {
   IoResult r = PosixFileSystem::read(f, bytes);
   if (r.error != 0) return r;
   const std::int64_t start = at.count, end = at.count + r.count;
-  // Apply every overlay piece that meets the range just read.
-  for (auto it = overlay_.begin(); it != overlay_.end(); ++it) {
-    const std::int64_t pieceStart = it->first;
-    const std::int64_t pieceEnd = pieceStart + static_cast<std::int64_t>(it->second.size());
-    const std::int64_t from = std::max(start, pieceStart), to = std::min(end, pieceEnd);
-    for (std::int64_t p = from; p < to; ++p)
-      bytes[static_cast<std::size_t>(p - start)] = it->second[static_cast<std::size_t>(p - pieceStart)];
-  }
+  for (auto it = overlay_.lower_bound(start); it != overlay_.end() && it->first < end; ++it)
+    bytes[static_cast<std::size_t>(it->first - start)] = it->second;
   return r;
 }
 
@@ -37,7 +31,7 @@ IoResult OverlayFileSystem::write(FileId f, std::span<const std::uint8_t> bytes)
   }
   IoResult at = PosixFileSystem::tell(f);
   if (at.error != 0) return at;
-  overlay_[at.count] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  for (std::size_t i = 0; i < bytes.size(); ++i) overlay_[at.count + static_cast<std::int64_t>(i)] = bytes[i];
   return PosixFileSystem::seek(f, at.count + static_cast<std::int64_t>(bytes.size())).error == 0
              ? IoResult{0, static_cast<std::int64_t>(bytes.size())}
              : IoResult{kAccessDenied, 0};

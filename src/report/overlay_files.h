@@ -27,7 +27,7 @@ class OverlayFileSystem final : public PosixFileSystem {
   static constexpr int kSink = 1 << 30;  // the handle of the discarded target
   bool isSink(FileId f) const { return f.handle == kSink; }
   // Bytes written into the source, by position; door sectors only, so few.
-  std::map<std::int64_t, std::vector<std::uint8_t>> overlay_;
+  std::map<std::int64_t, std::uint8_t> overlay_;
   std::int64_t sinkPosition_ = 0;
 };
 

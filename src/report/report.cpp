@@ -64,7 +64,9 @@ bool isManualDoor(std::int16_t special) {
 
 class ReportObserver final : public ConversionObserver {
  public:
-  explicit ReportObserver(Report& report) : report_(report) { report_.maps.emplace_back(); }
+  ReportObserver(Report& report, const ConversionTables& tables) : report_(report), tables_(tables) {
+    report_.maps.emplace_back();
+  }
 
   void lump(std::int64_t, LumpClass cls, const LumpName& name) override {
     if (cls == LumpClass::linedefs) lineIndex_ = 0;
@@ -150,14 +152,13 @@ class ReportObserver final : public ConversionObserver {
     if (in.special != 0) ++current().clearedSectorSpecials[in.special];
   }
 
-  const ConversionTables* tablesPointer = nullptr;
-
  private:
   MapFindings& current() { return report_.maps.back(); }
-  const ConversionTables& tables() const { return *tablesPointer; }
+  const ConversionTables& tables() const { return tables_; }
   static const ReferenceLists& lists() { return referenceLists(); }
 
   Report& report_;
+  const ConversionTables& tables_;
   std::int64_t lineIndex_ = 0;
   std::int64_t unresolved_ = 0;
   std::int16_t doorTag_ = 0;
@@ -268,8 +269,7 @@ Report buildReport(FileSystem& files, const std::string& source) {
   report.source = source;
   SilentConsole silent;
   RunContext run(files, silent);
-  ReportObserver observer(report);
-  observer.tablesPointer = &run.tables;
+  ReportObserver observer(report, run.tables);
   run.observer = &observer;
   openInputWad(run, source);
   createOutputWad(run, "target");

@@ -72,15 +72,16 @@ void applyLine(const std::string& line, Section& section, ConversionTables& tabl
   }
 }
 
-// Splits text into lines as they arrive; a line may span several chunks.
+// Splits text into lines as they arrive, a line possibly spanning chunks,
+// and hands each finished line on.
+template <typename OnLine>
 class LineSplitter {
  public:
-  explicit LineSplitter(ConversionTables& tables) : tables_(tables) {}
+  explicit LineSplitter(OnLine onLine) : onLine_(onLine) {}
 
   // Returns false once the end-of-file byte has been seen.
   bool feed(std::string_view chunk) {
     for (char c : chunk) {
-      if (ended_) return false;
       if (skipLineFeed_) {
         skipLineFeed_ = false;
         if (c == '\n') continue;
@@ -97,64 +98,63 @@ class LineSplitter {
       if (line_.size() < kMaxStringLength) line_.push_back(c);
       pending_ = true;
     }
-    return !ended_;
+    return true;
   }
 
+  // The last line, when it has no line end.
   void finish() {
-    if (ended_) return;
     if (pending_) endLine();
-    ended_ = true;
   }
-
-  std::vector<std::string> lines;
-  bool collect = false;
 
  private:
   void endLine() {
-    if (collect) lines.push_back(line_);
-    else applyLine(line_, section_, tables_);
+    onLine_(line_);
     line_.clear();
     pending_ = false;
   }
 
-  ConversionTables& tables_;
-  Section section_ = Section::none;
+  OnLine onLine_;
   std::string line_;
   bool pending_ = false;
   bool skipLineFeed_ = false;
-  bool ended_ = false;
 };
+
+// The splitter that fills the tables.
+auto tableLoader(ConversionTables& tables) {
+  return LineSplitter([&tables, section = Section::none](const std::string& line) mutable {
+    applyLine(line, section, tables);
+  });
+}
 
 }  // namespace
 
 void parseConversionTables(std::string_view text, ConversionTables& tables) {
-  LineSplitter splitter(tables);
-  splitter.feed(text);
-  splitter.finish();
+  auto splitter = tableLoader(tables);
+  if (splitter.feed(text)) splitter.finish();
 }
 
 std::vector<std::string> tableFileLines(std::string_view text) {
-  ConversionTables unused;
-  LineSplitter splitter(unused);
-  splitter.collect = true;
-  splitter.feed(text);
-  splitter.finish();
-  return splitter.lines;
+  std::vector<std::string> lines;
+  LineSplitter splitter([&lines](const std::string& line) { lines.push_back(line); });
+  if (splitter.feed(text)) splitter.finish();
+  return lines;
 }
 
 void loadConversionTables(FileSystem& files, ConversionTables& tables) {
   OpenResult opened = files.open(kTableFileName, OpenMode::read);
   if (opened.error != 0) fail(opened.error, Where::openTables);
-  LineSplitter splitter(tables);
+  auto splitter = tableLoader(tables);
   std::array<std::uint8_t, 16 * 1024> buffer;
   for (;;) {
     IoResult r = files.read(opened.file, buffer);
     if (r.error != 0) fail(r.error, Where::readTables);
     const std::string_view chunk(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(r.count));
-    if (!splitter.feed(chunk)) break;
-    if (static_cast<std::size_t>(r.count) < buffer.size()) break;
+    if (!splitter.feed(chunk)) break;  // the end-of-file byte: the rest is not read
+    if (static_cast<std::size_t>(r.count) < buffer.size()) {
+      splitter.finish();
+      break;
+    }
   }
-  splitter.finish();
   IoResult closed = files.close(opened.file);
   if (closed.error != 0) fail(closed.error, Where::closeTables);
 }

@@ -47,7 +47,6 @@ enum class Where : std::uint32_t {
   seekTargetHeader = 0x0003'0005,
   writeFinalHeader = 0x0003'0006,
   closeTarget = 0x0003'0007,
-  copyLumpData = 0x0003'0008,
   targetTooLarge = 0x0003'0009,
   // The conversion table file.
   openTables = 0x0004'0001,

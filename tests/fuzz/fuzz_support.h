@@ -99,7 +99,7 @@ inline void checkWorkingCopy(const Bytes& source, const Bytes& copy) {
   for (std::int64_t l = 1; l <= lumpCount(scan); ++l) {
     if (classifyLump(sourceEntry(scan, l).name) != LumpClass::linedefs) continue;
     const LumpEntry sectors = sourceEntry(scan, l + kSectorsFromLinedefs);
-    allowed.emplace_back(sectors.filePos, sectors.filePos + sectors.size / 26 * 26);
+    allowed.emplace_back(sectors.filePos, sectors.filePos + sectors.size / static_cast<std::int32_t>(Sector::kSize) * static_cast<std::int32_t>(Sector::kSize));
   }
   closeInputWad(scan);
   std::remove("SCAN.WAD");
