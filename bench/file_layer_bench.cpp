@@ -10,7 +10,7 @@
 #include "convert/landings.h"
 #include "support/wad_builder.h"
 #include "wad/map_access.h"
-#include "wad/posix_files.h"
+#include "files/posix_files.h"
 
 using namespace kolvard;
 

@@ -49,7 +49,7 @@ std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std:
 void resolveTeleportLandings(RunContext& run, std::int64_t t) {
   run.console.write("Resolving Teleport Landings... ");
   for (TeleportLanding& landing : run.landings) landing.sector = findSectorAt(run, t, landing.x, landing.y);
-  if (run.observer) run.observer->landings(run.landings);
+  run.observer.landings(run.landings);
   run.console.line("done!");
 }
 

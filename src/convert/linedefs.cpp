@@ -50,7 +50,6 @@ std::int16_t highestLineTag(RunContext& run, std::int64_t entry) {
 
 void convertLinedefs(RunContext& run, std::int64_t entry) {
   const LumpEntry source = sourceEntry(run, entry);
-  appendLumpEntry(run, source.name);
   LinedefConversion conversion;
   conversion.linedefsEntry = entry;
   conversion.recordCount = source.size / static_cast<std::int64_t>(HereticLinedef::kSize);
@@ -60,23 +59,20 @@ void convertLinedefs(RunContext& run, std::int64_t entry) {
   conversion.highestTag = highestLineTag(run, entry);
   run.console.line("done!");
 
-  run.console.write(text + "Pass #2... ");
+  LumpWriter lump(run, source.name, text + "Pass #2... ");
   RecordView<HereticLinedef> lines(run, entry);
   for (std::int64_t i = 0; i < conversion.recordCount; ++i) {
     const HereticLinedef line = lines[i];
     HexenLinedef out;
     out.v1 = line.v1;
     out.v2 = line.v2;
-    const SpecialOutcome outcome = translateSpecial(run, conversion, line, out);
+    const SpecialTranslation special = translateSpecial(run, conversion, line, out);
     out.frontSide = line.frontSide;
     out.backSide = line.backSide;
-    if (run.observer) run.observer->line(line, out, outcome);
-    std::array<std::uint8_t, HexenLinedef::kSize> bytes;
-    encode(out, bytes);
-    writeTarget(run, bytes);
+    run.observer.line(i, line, out, special);
+    lump.writeRecord(out);
   }
-  setLumpSize(run, conversion.recordCount * static_cast<std::int64_t>(HexenLinedef::kSize));
-  run.console.line("done!");
+  lump.finish();
 }
 
 }  // namespace kolvard

@@ -29,11 +29,9 @@ LumpName mapMarkerName(const LumpName& heretic) {
 
 void convertMapMarker(RunContext& run, std::int64_t entry) {
   const LumpEntry source = sourceEntry(run, entry);
-  appendLumpEntry(run, mapMarkerName(source.name));
-  setLumpSize(run, kMapMarkerText.size());
-  run.console.write(progressText("Converting", source.name));
-  writeTarget(run, kMapMarkerText);
-  run.console.line("done!");
+  LumpWriter lump(run, mapMarkerName(source.name), progressText("Converting", source.name), kMapMarkerText.size());
+  lump.write(kMapMarkerText);
+  lump.finish();
 }
 
 void convertLumps(RunContext& run) {
@@ -41,7 +39,7 @@ void convertLumps(RunContext& run) {
   for (std::int64_t i = 1; i <= count; ++i) {
     const LumpName name = sourceEntry(run, i).name;
     const LumpClass cls = classifyLump(name);
-    if (run.observer) run.observer->lump(i, cls, name);
+    run.observer.lump(i, cls, name);
     switch (cls) {
       case LumpClass::other: copyLump(run, i); break;
       case LumpClass::mapMarker: convertMapMarker(run, i); break;

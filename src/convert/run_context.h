@@ -26,11 +26,11 @@ using TeleportLandingTable = std::vector<TeleportLanding>;
 inline constexpr std::int16_t kHighestLandingTid = 255;
 
 struct RunContext : WadFiles {
-  RunContext(FileSystem& f, Console& c) : WadFiles{f, c, {}, {}} {}
+  RunContext(FileSystem& f, Console& c, ConversionObserver& o = noObserver()) : WadFiles{f, c, {}, {}}, observer(o) {}
   ConversionTables tables;
   TeleportLandingTable landings;
   std::int16_t nextTid = 0;  // the last thing id handed out
-  ConversionObserver* observer = nullptr;
+  ConversionObserver& observer;
 };
 
 }  // namespace kolvard

@@ -9,11 +9,10 @@ std::span<const std::uint8_t> scriptImage() { return {kScriptImageData, kScriptI
 
 void addScriptLump(RunContext& run, std::int64_t entry) {
   copyLump(run, entry);
-  appendLumpEntry(run, makeName("BEHAVIOR"));
-  setLumpSize(run, static_cast<std::int64_t>(scriptImage().size()));
-  run.console.write("Adding Lump \"BEHAVIOR\"... ");
-  writeTarget(run, scriptImage());
-  run.console.line("done!");
+  LumpWriter lump(run, makeName("BEHAVIOR"), "Adding Lump \"BEHAVIOR\"... ",
+                  static_cast<std::int64_t>(scriptImage().size()));
+  lump.write(scriptImage());
+  lump.finish();
 }
 
 }  // namespace kolvard

@@ -13,9 +13,7 @@ namespace {
 template <typename Record, typename Change, typename Observe>
 void convertRecords(RunContext& run, std::int64_t entry, Change change, Observe observe) {
   const LumpEntry source = sourceEntry(run, entry);
-  appendLumpEntry(run, source.name);
-  setLumpSize(run, source.size);
-  run.console.write(progressText("Converting", source.name));
+  LumpWriter lump(run, source.name, progressText("Converting", source.name), source.size);
   constexpr auto kSize = static_cast<std::int64_t>(Record::kSize);
   const std::int64_t count = source.size / kSize;
   RecordView<Record> records(run, entry);
@@ -23,16 +21,14 @@ void convertRecords(RunContext& run, std::int64_t entry, Change change, Observe 
     const Record original = records[i];
     Record record = original;
     change(record);
-    if (run.observer) observe(original, record);
-    std::array<std::uint8_t, Record::kSize> bytes;
-    encode(record, bytes);
-    writeTarget(run, bytes);
+    observe(i, original, record);
+    lump.writeRecord(record);
   }
   std::array<std::uint8_t, Record::kSize> rest{};
   const auto restSize = static_cast<std::size_t>(source.size - count * kSize);
   readInput(run, source.filePos + count * kSize, std::span(rest.data(), restSize), Where::readLumpData);
-  writeTarget(run, std::span<const std::uint8_t>(rest.data(), restSize));
-  run.console.line("done!");
+  lump.write(std::span<const std::uint8_t>(rest.data(), restSize));
+  lump.finish();
 }
 
 }  // namespace
@@ -52,13 +48,13 @@ void convertSector(const ConversionTables& tables, Sector& sector) {
 void convertSidedefs(RunContext& run, std::int64_t entry) {
   convertRecords<Sidedef>(
       run, entry, [&](Sidedef& s) { convertSidedef(run.tables, s); },
-      [&](const Sidedef& in, const Sidedef& out) { run.observer->sidedef(in, out); });
+      [&](std::int64_t i, const Sidedef& in, const Sidedef& out) { run.observer.sidedef(i, in, out); });
 }
 
 void convertSectors(RunContext& run, std::int64_t entry) {
   convertRecords<Sector>(
       run, entry, [&](Sector& s) { convertSector(run.tables, s); },
-      [&](const Sector& in, const Sector& out) { run.observer->sector(in, out); });
+      [&](std::int64_t i, const Sector& in, const Sector& out) { run.observer.sector(i, in, out); });
 }
 
 }  // namespace kolvard

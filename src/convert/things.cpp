@@ -31,8 +31,7 @@ std::int16_t takeLandingTid(RunContext& run) {
 void convertThings(RunContext& run, std::int64_t entry) {
   const LumpEntry source = sourceEntry(run, entry);
   run.landings.clear();
-  appendLumpEntry(run, source.name);
-  run.console.write(progressText("Converting", source.name));
+  LumpWriter lump(run, source.name, progressText("Converting", source.name));
   const std::int64_t count = source.size / static_cast<std::int64_t>(HereticThing::kSize);
   RecordView<HereticThing> things(run, entry);
   for (std::int64_t i = 0; i < count; ++i) {
@@ -42,13 +41,10 @@ void convertThings(RunContext& run, std::int64_t entry) {
       out.tid = takeLandingTid(run);
       run.landings.push_back(TeleportLanding{i, thing.x, thing.y, -1, out.tid});
     }
-    if (run.observer) run.observer->thing(thing, out);
-    std::array<std::uint8_t, HexenThing::kSize> bytes;
-    encode(out, bytes);
-    writeTarget(run, bytes);
+    run.observer.thing(i, thing, out);
+    lump.writeRecord(out);
   }
-  setLumpSize(run, count * static_cast<std::int64_t>(HexenThing::kSize));
-  run.console.line("done!");
+  lump.finish();
   resolveTeleportLandings(run, entry);
 }
 

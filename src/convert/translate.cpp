@@ -50,6 +50,12 @@ void makeInert(const HereticLinedef& line, HexenLinedef& out) {
   out.args = {};
 }
 
+void setTranslated(const HereticLinedef& line, const SpecialRule& rule, std::uint8_t arg1, HexenLinedef& out) {
+  out.flags = static_cast<std::int16_t>(static_cast<std::uint16_t>(line.flags) | rule.bits);
+  out.special = rule.hexen;
+  out.args = {arg1, rule.arg2, rule.arg3, 0, 0};
+}
+
 SpecialOutcome doorOutcome(DoorTagResult result) {
   switch (result) {
     case DoorTagResult::noBackSide: return SpecialOutcome::doorNoBackSide;
@@ -71,12 +77,12 @@ const SpecialRule* findSpecialRule(std::int16_t heretic) {
   return it != kRules.end() && it->heretic == heretic ? &*it : nullptr;
 }
 
-SpecialOutcome translateSpecial(RunContext& run, LinedefConversion& conversion, const HereticLinedef& line,
-                                HexenLinedef& out) {
+SpecialTranslation translateSpecial(RunContext& run, LinedefConversion& conversion, const HereticLinedef& line,
+                                    HexenLinedef& out) {
   const SpecialRule* rule = findSpecialRule(line.special);
   if (rule == nullptr) {
     makeInert(line, out);
-    return line.special == 0 ? SpecialOutcome::none : SpecialOutcome::unknown;
+    return {line.special == 0 ? SpecialOutcome::none : SpecialOutcome::unknown, nullptr, std::nullopt};
   }
   std::uint8_t arg1 = lowByte(line.tag);
   switch (rule->arg1) {
@@ -84,35 +90,36 @@ SpecialOutcome translateSpecial(RunContext& run, LinedefConversion& conversion, 
       break;
     case ArgSource::doorTag: {
       const DoorTag door = tagDoorSector(run, conversion, line);
-      if (run.observer) run.observer->door(line, door);
       if (door.result != DoorTagResult::tagged) {
         makeInert(line, out);
-        return doorOutcome(door.result);
+        return {doorOutcome(door.result), rule, door};
       }
       arg1 = lowByte(door.tag);
-      break;
+      setTranslated(line, *rule, arg1, out);
+      return {SpecialOutcome::translated, rule, door};
     }
     case ArgSource::landingTid: {
       // Hexen teleports name a landing by thing id; Heretic names the sector.
       const std::int64_t sector = findSectorByTag(run, conversion, line.tag);
       if (sector < 0) {
         makeInert(line, out);
-        return SpecialOutcome::teleportNoSector;
+        return {SpecialOutcome::teleportNoSector, rule, std::nullopt};
       }
       auto landing = std::find_if(run.landings.begin(), run.landings.end(),
                                   [&](const TeleportLanding& t) { return t.sector == sector; });
       if (landing == run.landings.end()) {
         makeInert(line, out);
-        return SpecialOutcome::teleportNoLanding;
+        const bool unresolved = std::any_of(run.landings.begin(), run.landings.end(),
+                                            [](const TeleportLanding& t) { return t.sector < 0; });
+        return {unresolved ? SpecialOutcome::teleportLandingUnresolved : SpecialOutcome::teleportNoLanding, rule,
+                std::nullopt};
       }
       arg1 = lowByte(landing->tid);
       break;
     }
   }
-  out.flags = static_cast<std::int16_t>(static_cast<std::uint16_t>(line.flags) | rule->bits);
-  out.special = rule->hexen;
-  out.args = {arg1, rule->arg2, rule->arg3, 0, 0};
-  return SpecialOutcome::translated;
+  setTranslated(line, *rule, arg1, out);
+  return {SpecialOutcome::translated, rule, std::nullopt};
 }
 
 }  // namespace kolvard

@@ -39,14 +39,23 @@ enum class SpecialOutcome {
   unknown,           // not in the table: made inert
   teleportNoSector,  // no sector carries the line's tag
   teleportNoLanding, // no landing lies in the first sector with the tag
+  teleportLandingUnresolved,  // as teleportNoLanding, and some landing of the
+                              // map lies in no sector the ray finds
   doorNoBackSide,
   doorBackSideOutside,
   doorSectorOutside,
   doorNoTagLeft,
 };
 
+// What became of a line's special and what decided it.
+struct SpecialTranslation {
+  SpecialOutcome outcome = SpecialOutcome::none;
+  const SpecialRule* rule = nullptr;  // the table's rule, none for special 0 or an unknown one
+  std::optional<DoorTag> door;        // for a manual door: its back sector's tag
+};
+
 // Sets out's flags, special and args for the Heretic line.
-SpecialOutcome translateSpecial(RunContext& run, LinedefConversion& conversion, const HereticLinedef& line,
-                                HexenLinedef& out);
+SpecialTranslation translateSpecial(RunContext& run, LinedefConversion& conversion, const HereticLinedef& line,
+                                    HexenLinedef& out);
 
 }  // namespace kolvard

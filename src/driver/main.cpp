@@ -1,5 +1,6 @@
 #include "driver/run.h"
-#include "wad/posix_files.h"
+#include "files/posix_files.h"
+#include "program/program.h"
 
 int main(int argc, char** argv) {
   kolvard::endOnInterrupt();

@@ -4,10 +4,11 @@
 
 #include <sstream>
 
+#include "convert/convert_wad.h"
 #include "convert/linedefs.h"
 #include "convert/lumps.h"
 #include "convert/translate.h"
-#include "driver/run.h"
+#include "program/program.h"
 
 namespace kolvard {
 
@@ -57,19 +58,18 @@ bool isEmptyUnnamed(const MapFindings& m) {
          m.missingFlats.empty() && m.missingThings.empty() && m.clearedSectorSpecials.empty();
 }
 
-bool isManualDoor(std::int16_t special) {
-  const SpecialRule* rule = findSpecialRule(special);
-  return rule != nullptr && rule->arg1 == ArgSource::doorTag;
-}
-
 class ReportObserver final : public ConversionObserver {
  public:
-  ReportObserver(Report& report, const ConversionTables& tables) : report_(report), tables_(tables) {
-    report_.maps.emplace_back();
+  explicit ReportObserver(Report& report) : report_(report) { report_.maps.emplace_back(); }
+
+  void tables(const ConversionTables& tables) override {
+    tables_ = &tables;
+    report_.defaultTexture = tables.defaultTexture;
+    report_.defaultFlat = tables.defaultFlat;
+    report_.defaultThing = tables.defaultThing;
   }
 
   void lump(std::int64_t, LumpClass cls, const LumpName& name) override {
-    if (cls == LumpClass::linedefs) lineIndex_ = 0;
     if (cls != LumpClass::mapMarker) return;
     // Findings before the first marker stay in an unnamed map, dropped when empty.
     if (isEmptyUnnamed(current())) report_.maps.pop_back();
@@ -78,8 +78,8 @@ class ReportObserver final : public ConversionObserver {
     current().hexenMarker = nameToString(mapMarkerName(name));
   }
 
-  void thing(const HereticThing& in, const HexenThing& out) override {
-    if (!hasThing(tables(), in.type)) ++current().defaultThings[in.type];
+  void thing(std::int64_t, const HereticThing& in, const HexenThing& out) override {
+    if (!hasThing(*tables_, in.type)) ++current().defaultThings[in.type];
     if (!lists().hexenThings.contains(out.type)) ++current().missingThings[out.type];
   }
 
@@ -87,81 +87,77 @@ class ReportObserver final : public ConversionObserver {
     MapFindings& map = current();
     map.landings += static_cast<std::int64_t>(table.size());
     std::set<std::int16_t> seen;
-    unresolved_ = 0;
     for (const TeleportLanding& l : table) {
       if (!seen.insert(l.tid).second) ++map.reusedLandingIds;
-      if (l.sector < 0) ++unresolved_;
+      if (l.sector < 0) ++map.unresolvedLandings;
     }
-    map.unresolvedLandings += unresolved_;
   }
 
-  void line(const HereticLinedef& in, const HexenLinedef&, SpecialOutcome outcome) override {
+  void line(std::int64_t index, const HereticLinedef& in, const HexenLinedef&, const SpecialTranslation& special) override {
     MapFindings& map = current();
-    const std::int64_t index = lineIndex_++;
     ++map.lines;
-    switch (outcome) {
+    const auto inert = [&](std::vector<InertLine>& lines, InertReason reason) {
+      lines.push_back({index, in.special, in.tag, reason});
+    };
+    switch (special.outcome) {
       case SpecialOutcome::none:
         break;
       case SpecialOutcome::unknown:
         ++map.unknownSpecials[in.special];
         break;
       case SpecialOutcome::teleportNoSector:
-        map.inertTeleports.push_back({index, in.special, in.tag, "no-sector"});
+        inert(map.inertTeleports, InertReason::noSector);
         break;
       case SpecialOutcome::teleportNoLanding:
-        map.inertTeleports.push_back({index, in.special, in.tag, unresolved_ > 0 ? "landing-unresolved" : "no-landing"});
+        inert(map.inertTeleports, InertReason::noLanding);
+        break;
+      case SpecialOutcome::teleportLandingUnresolved:
+        inert(map.inertTeleports, InertReason::landingUnresolved);
         break;
       case SpecialOutcome::doorNoBackSide:
-        map.inertDoors.push_back({index, in.special, in.tag, "no-back-side"});
+        inert(map.inertDoors, InertReason::noBackSide);
         break;
       case SpecialOutcome::doorBackSideOutside:
       case SpecialOutcome::doorSectorOutside:
-        map.inertDoors.push_back({index, in.special, in.tag, "outside-lump"});
+        inert(map.inertDoors, InertReason::outsideLump);
         break;
       case SpecialOutcome::doorNoTagLeft:
-        map.inertDoors.push_back({index, in.special, in.tag, "no-tag-left"});
+        inert(map.inertDoors, InertReason::noTagLeft);
         break;
-      case SpecialOutcome::translated: {
-        const SpecialRule* rule = findSpecialRule(in.special);
-        if (rule->arg1 == ArgSource::tag && (in.tag < 0 || in.tag > 255))
+      case SpecialOutcome::translated:
+        if (special.rule->arg1 == ArgSource::tag && !fitsByte(in.tag))
           map.wideTags.push_back({index, in.special, in.tag, false});
-        if (isManualDoor(in.special) && (doorTag_ < 0 || doorTag_ > 255))
-          map.wideTags.push_back({index, in.special, doorTag_, true});
+        if (special.door && !fitsByte(special.door->tag))
+          map.wideTags.push_back({index, in.special, special.door->tag, true});
         break;
-      }
     }
   }
 
-  void door(const HereticLinedef&, const DoorTag& tag) override { doorTag_ = tag.tag; }
-
-  void sidedef(const Sidedef& in, const Sidedef& out) override {
+  void sidedef(std::int64_t, const Sidedef& in, const Sidedef& out) override {
     const LumpName* ins[] = {&in.upperTexture, &in.lowerTexture, &in.middleTexture};
     const LumpName* outs[] = {&out.upperTexture, &out.lowerTexture, &out.middleTexture};
     for (int i = 0; i < 3; ++i) {
-      if (!hasTexture(tables(), *ins[i])) ++current().defaultTextures[nameToString(*ins[i])];
+      if (!hasTexture(*tables_, *ins[i])) ++current().defaultTextures[nameToString(*ins[i])];
       const std::string hexen = nameToString(*outs[i]);
       if (hexen != "-" && !lists().hexenTextures.contains(hexen)) ++current().missingTextures[hexen];
     }
   }
 
-  void sector(const Sector& in, const Sector& out) override {
+  void sector(std::int64_t, const Sector& in, const Sector& out) override {
     for (const LumpName* flat : {&in.floorFlat, &in.ceilingFlat})
-      if (!hasFlat(tables(), *flat)) ++current().defaultFlats[nameToString(*flat)];
+      if (!hasFlat(*tables_, *flat)) ++current().defaultFlats[nameToString(*flat)];
     for (const LumpName* flat : {&out.floorFlat, &out.ceilingFlat})
       if (!lists().hexenFlats.contains(nameToString(*flat))) ++current().missingFlats[nameToString(*flat)];
     if (in.special != 0) ++current().clearedSectorSpecials[in.special];
   }
 
  private:
+  static bool fitsByte(std::int16_t tag) { return tag >= 0 && tag <= 255; }
   MapFindings& current() { return report_.maps.back(); }
-  const ConversionTables& tables() const { return tables_; }
   static const ReferenceLists& lists() { return referenceLists(); }
 
   Report& report_;
-  const ConversionTables& tables_;
-  std::int64_t lineIndex_ = 0;
-  std::int64_t unresolved_ = 0;
-  std::int16_t doorTag_ = 0;
+  const ConversionTables* tables_ = nullptr;  // set once the run has loaded them
 };
 
 // Discards the converters' progress lines.
@@ -177,14 +173,25 @@ std::int64_t total(const Map& m) {
   return n;
 }
 
-const char* reasonText(const std::string& reason) {
-  if (reason == "no-sector") return "no sector carries the line's tag";
-  if (reason == "no-landing") return "no landing stands in the first sector with the tag";
-  if (reason == "landing-unresolved") return "no landing in the first sector with the tag; a landing of the map lies in no sector the ray finds";
-  if (reason == "no-back-side") return "the door has no back side";
-  if (reason == "outside-lump") return "its back side or back sector lies outside its lump";
-  if (reason == "no-tag-left") return "no tag is left in 1 to 255";
-  return "";
+struct ReasonWords {
+  const char* key;
+  const char* text;
+};
+
+// In the order of InertReason.
+constexpr std::array<ReasonWords, 6> kReasons = {{
+    {"no-sector", "no sector carries the line's tag"},
+    {"no-landing", "no landing stands in the first sector with the tag"},
+    {"landing-unresolved",
+     "no landing in the first sector with the tag; a landing of the map lies in no sector the ray finds"},
+    {"no-back-side", "the door has no back side"},
+    {"outside-lump", "its back side or back sector lies outside its lump"},
+    {"no-tag-left", "no tag is left in 1 to 255"},
+}};
+
+template <typename Container>
+std::int64_t entries(const Container& c) {
+  return static_cast<std::int64_t>(c.size());
 }
 
 // "1 line", "2 lines".
@@ -198,6 +205,27 @@ std::string hereticLineSpecial(std::int16_t special) {
 }
 
 }  // namespace
+
+const char* reasonKey(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].key; }
+const char* reasonText(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].text; }
+
+const std::array<SummaryField, 10> kSummaryFields = {{
+    {&Summary::defaultThings, "defaultThings", "default things", [](const MapFindings& m) { return total(m.defaultThings); }},
+    {&Summary::defaultTextures, "defaultTextures", "default textures",
+     [](const MapFindings& m) { return total(m.defaultTextures); }},
+    {&Summary::defaultFlats, "defaultFlats", "default flats", [](const MapFindings& m) { return total(m.defaultFlats); }},
+    {&Summary::missingInHexen, "missingInHexen", "missing in Hexen",
+     [](const MapFindings& m) { return total(m.missingTextures) + total(m.missingFlats) + total(m.missingThings); }},
+    {&Summary::unknownSpecials, "unknownSpecials", "untranslated specials",
+     [](const MapFindings& m) { return total(m.unknownSpecials); }},
+    {&Summary::inertTeleports, "inertTeleports", "inert teleports", [](const MapFindings& m) { return entries(m.inertTeleports); }},
+    {&Summary::inertDoors, "inertDoors", "inert doors", [](const MapFindings& m) { return entries(m.inertDoors); }},
+    {&Summary::clearedSectorSpecials, "clearedSectorSpecials", "sector specials cleared",
+     [](const MapFindings& m) { return total(m.clearedSectorSpecials); }},
+    {&Summary::wideTags, "wideTags", "wide tags", [](const MapFindings& m) { return entries(m.wideTags); }},
+    {&Summary::reusedLandingIds, "reusedLandingIds", "reused landing ids",
+     [](const MapFindings& m) { return m.reusedLandingIds; }},
+}};
 
 const ReferenceLists& referenceLists() {
   static const ReferenceLists lists = loadReferenceLists();
@@ -233,16 +261,7 @@ std::string hereticSectorSpecial(std::int16_t special) {
 
 Summary summarise(const MapFindings& m) {
   Summary s;
-  s.defaultThings = total(m.defaultThings);
-  s.defaultTextures = total(m.defaultTextures);
-  s.defaultFlats = total(m.defaultFlats);
-  s.missingInHexen = total(m.missingTextures) + total(m.missingFlats) + total(m.missingThings);
-  s.unknownSpecials = total(m.unknownSpecials);
-  s.inertTeleports = static_cast<std::int64_t>(m.inertTeleports.size());
-  s.inertDoors = static_cast<std::int64_t>(m.inertDoors.size());
-  s.clearedSectorSpecials = total(m.clearedSectorSpecials);
-  s.wideTags = static_cast<std::int64_t>(m.wideTags.size());
-  s.reusedLandingIds = m.reusedLandingIds;
+  for (const SummaryField& f : kSummaryFields) s.*f.member = f.of(m);
   return s;
 }
 
@@ -250,16 +269,7 @@ Summary summarise(const Report& report) {
   Summary all;
   for (const MapFindings& m : report.maps) {
     const Summary s = summarise(m);
-    all.defaultThings += s.defaultThings;
-    all.defaultTextures += s.defaultTextures;
-    all.defaultFlats += s.defaultFlats;
-    all.missingInHexen += s.missingInHexen;
-    all.unknownSpecials += s.unknownSpecials;
-    all.inertTeleports += s.inertTeleports;
-    all.inertDoors += s.inertDoors;
-    all.clearedSectorSpecials += s.clearedSectorSpecials;
-    all.wideTags += s.wideTags;
-    all.reusedLandingIds += s.reusedLandingIds;
+    for (const SummaryField& f : kSummaryFields) all.*f.member += s.*f.member;
   }
   return all;
 }
@@ -268,17 +278,9 @@ Report buildReport(FileSystem& files, const std::string& source) {
   Report report;
   report.source = source;
   SilentConsole silent;
-  RunContext run(files, silent);
-  ReportObserver observer(report, run.tables);
-  run.observer = &observer;
-  openInputWad(run, source);
-  createOutputWad(run, "target");
-  loadConversionTables(files, run.tables);
-  report.defaultTexture = run.tables.defaultTexture;
-  report.defaultFlat = run.tables.defaultFlat;
-  report.defaultThing = run.tables.defaultThing;
-  convertLumps(run);
-  closeInputWad(run);
+  ReportObserver observer(report);
+  RunContext run(files, silent, observer);
+  convertWad(run, source, "target");
   if (!report.maps.empty() && isEmptyUnnamed(report.maps.front())) report.maps.erase(report.maps.begin());
   return report;
 }
@@ -287,11 +289,11 @@ namespace {
 
 std::string summaryText(const Summary& s) {
   std::ostringstream out;
-  out << "default things " << s.defaultThings << ", default textures " << s.defaultTextures << ", default flats "
-      << s.defaultFlats << ", missing in Hexen " << s.missingInHexen << ", untranslated specials "
-      << s.unknownSpecials << ", inert teleports " << s.inertTeleports << ", inert doors " << s.inertDoors
-      << ", sector specials cleared " << s.clearedSectorSpecials << ", wide tags " << s.wideTags
-      << ", reused landing ids " << s.reusedLandingIds;
+  const char* separator = "";
+  for (const SummaryField& f : kSummaryFields) {
+    out << separator << f.words << " " << s.*f.member;
+    separator = ", ";
+  }
   return out.str();
 }
 
@@ -364,11 +366,9 @@ std::string reportText(const Report& report) {
 std::string reportJson(const Report& report) {
   using nlohmann::ordered_json;
   auto summaryJson = [](const Summary& s) {
-    return ordered_json{{"defaultThings", s.defaultThings},     {"defaultTextures", s.defaultTextures},
-                        {"defaultFlats", s.defaultFlats},       {"missingInHexen", s.missingInHexen},
-                        {"unknownSpecials", s.unknownSpecials}, {"inertTeleports", s.inertTeleports},
-                        {"inertDoors", s.inertDoors},           {"clearedSectorSpecials", s.clearedSectorSpecials},
-                        {"wideTags", s.wideTags},               {"reusedLandingIds", s.reusedLandingIds}};
+    ordered_json o = ordered_json::object();
+    for (const SummaryField& f : kSummaryFields) o[f.key] = s.*f.member;
+    return o;
   };
   auto named = [](const std::map<std::string, std::int64_t>& m) {
     ordered_json a = ordered_json::array();
@@ -382,7 +382,7 @@ std::string reportJson(const Report& report) {
   };
   auto inert = [](const std::vector<InertLine>& v) {
     ordered_json a = ordered_json::array();
-    for (const InertLine& l : v) a.push_back({{"line", l.line}, {"special", l.special}, {"tag", l.tag}, {"reason", l.reason}});
+    for (const InertLine& l : v) a.push_back({{"line", l.line}, {"special", l.special}, {"tag", l.tag}, {"reason", reasonKey(l.reason)}});
     return a;
   };
   ordered_json maps = ordered_json::array();
@@ -445,11 +445,8 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     return 1;
   }
   const std::string source = normalisePath(paths[0]);
-  if (!fileExists(files, source)) {
-    console.line("Your source pwad does not exist.");
-    return 1;
-  }
-  return runEndingOnFailure(console, [&] {
+  if (!checkSourceExists(files, console, source)) return 1;
+  return runOnConsole(console, [&] {
     const Report report = buildReport(files, source);
     console.write(json ? reportJson(report) : reportText(report));
   });

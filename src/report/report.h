@@ -3,6 +3,7 @@
 // leaves to be done.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -24,11 +25,17 @@ const ReferenceLists& referenceLists();
 // What Heretic does with a sector special.
 std::string hereticSectorSpecial(std::int16_t special);
 
+// Why a teleport or door line was left inert.
+enum class InertReason { noSector, noLanding, landingUnresolved, noBackSide, outsideLump, noTagLeft };
+// A stable key for the reason ("no-sector", ...) and its text for people.
+const char* reasonKey(InertReason reason);
+const char* reasonText(InertReason reason);
+
 struct InertLine {
   std::int64_t line = 0;
   std::int16_t special = 0;
   std::int16_t tag = 0;
-  std::string reason;  // a stable key: "no-sector", "no-landing", ...
+  InertReason reason = InertReason::noSector;
 };
 
 struct WideTag {
@@ -66,12 +73,23 @@ struct Report {
   std::vector<MapFindings> maps;
 };
 
-// Counts of one map's findings, or of all of them.
+// Counts of one map's findings, or of all of them; kSummaryFields lists them.
 struct Summary {
   std::int64_t defaultThings = 0, defaultTextures = 0, defaultFlats = 0, missingInHexen = 0;
   std::int64_t unknownSpecials = 0, inertTeleports = 0, inertDoors = 0, clearedSectorSpecials = 0;
   std::int64_t wideTags = 0, reusedLandingIds = 0;
 };
+
+// One count of a summary: where it is kept, its JSON key, its words in the
+// text, and how a map's findings give it.
+struct SummaryField {
+  std::int64_t Summary::*member;
+  const char* key;
+  const char* words;
+  std::int64_t (*of)(const MapFindings&);
+};
+extern const std::array<SummaryField, 10> kSummaryFields;
+
 Summary summarise(const MapFindings& map);
 Summary summarise(const Report& report);
 

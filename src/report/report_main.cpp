@@ -1,9 +1,12 @@
-#include "report/overlay_files.h"
+#include "files/posix_files.h"
+#include "files/read_only_overlay.h"
+#include "program/program.h"
 #include "report/report.h"
 
 int main(int argc, char** argv) {
   kolvard::endOnInterrupt();
-  kolvard::OverlayFileSystem files;
+  kolvard::PosixFileSystem disk;
+  kolvard::ReadOnlyOverlay files(disk);
   kolvard::StdoutConsole console;
   return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -141,13 +141,12 @@ std::vector<std::string> tableFileLines(std::string_view text) {
 }
 
 void loadConversionTables(FileSystem& files, ConversionTables& tables) {
-  OpenResult opened = files.open(kTableFileName, OpenMode::read);
-  if (opened.error != 0) fail(opened.error, Where::openTables);
+  const FileId file = check(files.open(kTableFileName, OpenMode::read), Where::openTables);
   auto splitter = tableLoader(tables);
   std::array<std::uint8_t, 16 * 1024> buffer;
   for (;;) {
-    IoResult r = files.read(opened.file, buffer);
-    if (r.error != 0) fail(r.error, Where::readTables);
+    const IoResult r = files.read(file, buffer);
+    check(r, Where::readTables);
     const std::string_view chunk(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(r.count));
     if (!splitter.feed(chunk)) break;  // the end-of-file byte: the rest is not read
     if (static_cast<std::size_t>(r.count) < buffer.size()) {
@@ -155,8 +154,7 @@ void loadConversionTables(FileSystem& files, ConversionTables& tables) {
       break;
     }
   }
-  IoResult closed = files.close(opened.file);
-  if (closed.error != 0) fail(closed.error, Where::closeTables);
+  check(files.close(file), Where::closeTables);
 }
 
 void lookupTexture(const ConversionTables& tables, LumpName& name) {

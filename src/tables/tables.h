@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "text/text.h"
-#include "wad/files.h"
+#include "files/files.h"
 
 namespace kolvard {
 

@@ -9,10 +9,6 @@ namespace kolvard {
 
 namespace {
 
-void check(IoResult r, Where where) {
-  if (r.error != 0) fail(r.error, where);
-}
-
 std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
   BlockCache& cache = run.input.cache;
   const std::size_t set = static_cast<std::size_t>(blockIndex) % BlockCache::kSets;
@@ -95,9 +91,7 @@ void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8
 
 void openInputWad(WadFiles& run, const std::string& path) {
   InputWad& in = run.input;
-  OpenResult opened = run.files.open(path, OpenMode::readWrite);
-  if (opened.error != 0) fail(opened.error, Where::openInput);
-  in.file = opened.file;
+  in.file = check(run.files.open(path, OpenMode::readWrite), Where::openInput);
   IoResult size = run.files.size(in.file);
   check(size, Where::sizeInput);
   in.fileSize = size.count;
@@ -133,9 +127,7 @@ void closeInputWad(WadFiles& run) {
 
 void createOutputWad(WadFiles& run, const std::string& path) {
   OutputWad& out = run.output;
-  OpenResult created = run.files.create(path);
-  if (created.error != 0) fail(created.error, Where::createTarget);
-  out.file = created.file;
+  out.file = check(run.files.create(path), Where::createTarget);
   stringToId("PWAD", out.header.identification);
   out.header.lumpCount = 0;
   out.header.directoryOffset = WadHeader::kSize;
@@ -201,11 +193,27 @@ std::string progressText(std::string_view verb, const LumpName& name) {
   return text;
 }
 
+LumpWriter::LumpWriter(WadFiles& run, const LumpName& name, std::string_view progress,
+                       std::optional<std::int64_t> size)
+    : run_(run), sized_(size.has_value()) {
+  appendLumpEntry(run_, name);
+  if (size) setLumpSize(run_, *size);
+  run_.console.write(progress);
+}
+
+void LumpWriter::write(std::span<const std::uint8_t> bytes) {
+  writeTarget(run_, bytes);
+  written_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void LumpWriter::finish() {
+  if (!sized_) setLumpSize(run_, written_);
+  run_.console.line("done!");
+}
+
 void copyLump(WadFiles& run, std::int64_t entry) {
   const LumpEntry source = sourceEntry(run, entry);
-  appendLumpEntry(run, source.name);
-  setLumpSize(run, source.size);
-  run.console.write(progressText("Copying", source.name));
+  LumpWriter lump(run, source.name, progressText("Copying", source.name), source.size);
   // Small lumps gather in the target buffer; large ones are moved by the
   // host without passing through it.
   constexpr std::int64_t kDirectCopy = 64 * 1024;
@@ -214,7 +222,7 @@ void copyLump(WadFiles& run, std::int64_t entry) {
     for (std::int64_t done = 0; done < source.size;) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(source.size - done, 4096));
       readInput(run, source.filePos + done, std::span(buffer.data(), n), Where::readLumpData);
-      writeTarget(run, std::span<const std::uint8_t>(buffer.data(), n));
+      lump.write(std::span<const std::uint8_t>(buffer.data(), n));
       done += static_cast<std::int64_t>(n);
     }
   } else {
@@ -225,7 +233,7 @@ void copyLump(WadFiles& run, std::int64_t entry) {
     // The entry lies inside the working copy, so all of it must arrive.
     if (r.count != source.size) fail(kDiskFull, Where::writeLumpData);
   }
-  run.console.line("done!");
+  lump.finish();
 }
 
 void finishOutputWad(WadFiles& run) {

@@ -5,11 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "wad/files.h"
+#include "files/files.h"
 #include "wad/records.h"
 
 namespace kolvard {
@@ -94,5 +95,31 @@ void flushTarget(WadFiles& run);
 
 // "Copying Lump \"NAME\"... " style texts.
 std::string progressText(std::string_view verb, const LumpName& name);
+
+// Writes one target lump: appends its entry, shows its progress text, takes
+// its bytes and, on finish(), sets its size and shows "done!". A size given
+// up front is reserved before the text is shown; without one the lump's size
+// is the bytes written.
+class LumpWriter {
+ public:
+  LumpWriter(WadFiles& run, const LumpName& name, std::string_view progress,
+             std::optional<std::int64_t> size = std::nullopt);
+  LumpWriter(const LumpWriter&) = delete;
+  LumpWriter& operator=(const LumpWriter&) = delete;
+
+  void write(std::span<const std::uint8_t> bytes);
+  template <typename Record>
+  void writeRecord(const Record& record) {
+    std::array<std::uint8_t, Record::kSize> bytes;
+    encode(record, bytes);
+    write(bytes);
+  }
+  void finish();
+
+ private:
+  WadFiles& run_;
+  bool sized_;
+  std::int64_t written_ = 0;
+};
 
 }  // namespace kolvard

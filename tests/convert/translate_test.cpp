@@ -86,7 +86,7 @@ TEST(TranslateSpecial, TagSpecialsOnlyAddBitsAndTakeTheTagsLowByte) {
     line.tag = 300;
     line.flags = 0x0401;
     HexenLinedef out;
-    EXPECT_EQ(translateSpecial(conv.run, lines, line, out), SpecialOutcome::translated);
+    EXPECT_EQ(translateSpecial(conv.run, lines, line, out).outcome, SpecialOutcome::translated);
     EXPECT_EQ(out.special, e.hexen) << number;
     EXPECT_EQ(out.flags, 0x0401 | e.bits) << number;
     EXPECT_EQ(out.args, (std::array<std::uint8_t, 5>{44, static_cast<std::uint8_t>(e.arg2),
@@ -100,7 +100,7 @@ TEST(TranslateSpecial, TagSpecialsOnlyAddBitsAndTakeTheTagsLowByte) {
     line.flags = -1;
     HexenLinedef out;
     out.args = {1, 2, 3, 4, 5};
-    const SpecialOutcome outcome = translateSpecial(conv.run, lines, line, out);
+    const SpecialOutcome outcome = translateSpecial(conv.run, lines, line, out).outcome;
     EXPECT_EQ(outcome, number == 0 ? SpecialOutcome::none : SpecialOutcome::unknown);
     EXPECT_EQ(out.special, 0) << number;
     EXPECT_EQ(out.flags, -1) << number;

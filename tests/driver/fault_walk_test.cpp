@@ -11,7 +11,7 @@
 #include "driver/run.h"
 #include "support/faulty_files.h"
 #include "support/scratch.h"
-#include "wad/posix_files.h"
+#include "files/posix_files.h"
 
 namespace kolvard {
 namespace {

@@ -14,19 +14,6 @@ using testing::Bytes;
 using testing::FakeFileSystem;
 using testing::Op;
 
-TEST(NormalisePath, AddsWadOnlyWhenTheNameHasNoExtension) {
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"maps/mylevel", "maps/mylevel.wad"}, {"levelname_long", "levelname_long.wad"}, {"a.b.wad", "a.b.wad"},
-      {"x.", "x."},                         {"dir.d/file", "dir.d/file.wad"},         {"Mixed.Wad", "Mixed.Wad"},
-      {"back\\slash", "back\\slash.wad"},   {"c:name", "c:name.wad"},                 {"", ".wad"},
-      {"dir/", "dir/.wad"},                 {".hidden", ".hidden"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(normalisePath(c.in), c.out) << c.in;
-}
-
 const std::string kBanner =
     "KOLVARD - Heretic to Hexen PWAD converter version 1.00\r\n          Heretic maps in, Hexen maps out\r\n\r\n";
 

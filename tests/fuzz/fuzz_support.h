@@ -13,8 +13,9 @@
 
 #include "convert/lumps.h"
 #include "driver/run.h"
+#include "program/program.h"
 #include "wad/map_access.h"
-#include "wad/posix_files.h"
+#include "files/posix_files.h"
 
 namespace kolvard::fuzz {
 

@@ -9,7 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/run.h"
-#include "report/overlay_files.h"
+#include "files/posix_files.h"
+#include "files/read_only_overlay.h"
 #include "support/fake_files.h"
 #include "support/scratch.h"
 
@@ -63,7 +64,8 @@ class ReportRun : public ::testing::Test {
 };
 
 TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
-  OverlayFileSystem files;
+  PosixFileSystem disk;
+  ReadOnlyOverlay files(disk);
   const Report report = buildReport(files, "SRC.WAD");
   EXPECT_EQ(readFile("SRC.WAD"), fixture());
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
@@ -78,10 +80,10 @@ TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
   EXPECT_EQ(m.defaultFlats.at("NOTAFLAT"), 1);
   EXPECT_EQ(m.unknownSpecials, (std::map<std::int16_t, std::int64_t>{{11, 1}}));
   ASSERT_EQ(m.inertTeleports.size(), 2u);
-  EXPECT_EQ(m.inertTeleports[0].reason, "no-sector");
-  EXPECT_EQ(m.inertTeleports[1].reason, "no-landing");
+  EXPECT_STREQ(reasonKey(m.inertTeleports[0].reason), "no-sector");
+  EXPECT_STREQ(reasonKey(m.inertTeleports[1].reason), "no-landing");
   ASSERT_EQ(m.inertDoors.size(), 1u);
-  EXPECT_EQ(m.inertDoors[0].reason, "no-back-side");
+  EXPECT_STREQ(reasonKey(m.inertDoors[0].reason), "no-back-side");
   EXPECT_EQ(m.clearedSectorSpecials, (std::map<std::int16_t, std::int64_t>{{7, 1}, {9, 1}}));
   ASSERT_EQ(m.wideTags.size(), 2u);
   EXPECT_EQ(m.wideTags[0].tag, 8000);
@@ -117,7 +119,8 @@ TEST_F(ReportRun, ReusedLandingIdsPastTwoHundredFiftyFive) {
   testing::WadBuilder wad;
   map.addTo(wad, "E1M1");
   writeFile("SRC.WAD", wad.build());
-  OverlayFileSystem files;
+  PosixFileSystem disk;
+  ReadOnlyOverlay files(disk);
   const Report report = buildReport(files, "SRC.WAD");
   EXPECT_EQ(report.maps.at(0).reusedLandingIds, 45);
   EXPECT_EQ(report.maps.at(0).landings, 300);
@@ -128,8 +131,8 @@ TEST_F(ReportRun, FailuresEndAsInKolvard) {
     SCOPED_TRACE(missing);
     fs::remove(missing);
     testing::CapturedConsole reportConsole, convertConsole;
-    OverlayFileSystem files;
     PosixFileSystem real;
+    ReadOnlyOverlay files(real);
     const int reportCode = runReport(files, reportConsole, {"SRC.WAD"});
     const int convertCode = runConversion(real, convertConsole, {"SRC.WAD", "OUT.WAD"});
     EXPECT_EQ(reportCode, convertCode);
@@ -137,7 +140,8 @@ TEST_F(ReportRun, FailuresEndAsInKolvard) {
     EXPECT_TRUE(reportConsole.text().ends_with(last)) << reportConsole.text() << " / " << last;
   }
   testing::CapturedConsole console;
-  OverlayFileSystem files;
+  PosixFileSystem disk;
+  ReadOnlyOverlay files(disk);
   EXPECT_EQ(runReport(files, console, {}), 1);
   EXPECT_NE(console.text().find("Usage: KOLVARD-REPORT [--json] <source_wad>\r\n"), std::string::npos);
 }

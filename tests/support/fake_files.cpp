@@ -11,7 +11,6 @@ const char* opName(Op op) {
     case Op::read: return "read";
     case Op::write: return "write";
     case Op::seek: return "seek";
-    case Op::tell: return "tell";
     case Op::size: return "size";
     case Op::close: return "close";
     case Op::erase: return "erase";
@@ -76,11 +75,6 @@ IoResult FakeFileSystem::seek(FileId f, std::int64_t position) {
   if (int e = injected(Op::seek)) return {e, 0};
   handles_.at(static_cast<std::size_t>(f.handle)).position = position;
   return {0, position};
-}
-
-IoResult FakeFileSystem::tell(FileId f) {
-  if (int e = injected(Op::tell)) return {e, 0};
-  return {0, handles_.at(static_cast<std::size_t>(f.handle)).position};
 }
 
 IoResult FakeFileSystem::size(FileId f) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "wad/files.h"
+#include "files/files.h"
 
 namespace kolvard::testing {
 
-enum class Op { open, create, read, write, seek, tell, size, close, erase, copy };
+enum class Op { open, create, read, write, seek, size, close, erase, copy };
 const char* opName(Op op);
 
 struct Fault {
@@ -34,7 +34,6 @@ class FakeFileSystem final : public FileSystem {
   IoResult read(FileId f, std::span<std::uint8_t> bytes) override;
   IoResult write(FileId f, std::span<const std::uint8_t> bytes) override;
   IoResult seek(FileId f, std::int64_t position) override;
-  IoResult tell(FileId f) override;
   IoResult size(FileId f) override;
   IoResult close(FileId f) override;
   IoResult erase(const std::string& path) override;

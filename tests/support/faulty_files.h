@@ -37,10 +37,6 @@ class FaultyFileSystem final : public FileSystem {
     if (int e = injected(Op::seek)) return {e, 0};
     return inner_.seek(f, position);
   }
-  IoResult tell(FileId f) override {
-    if (int e = injected(Op::tell)) return {e, 0};
-    return inner_.tell(f);
-  }
   IoResult size(FileId f) override {
     if (int e = injected(Op::size)) return {e, 0};
     return inner_.size(f);

@@ -1,7 +1,7 @@
-// The host's file system and standard output.
+// The POSIX backend of the file seam and the standard output.
 #pragma once
 
-#include "wad/files.h"
+#include "files/files.h"
 
 namespace kolvard {
 
@@ -17,16 +17,11 @@ class PosixFileSystem : public FileSystem {
   IoResult read(FileId f, std::span<std::uint8_t> bytes) override;
   IoResult write(FileId f, std::span<const std::uint8_t> bytes) override;
   IoResult seek(FileId f, std::int64_t position) override;
-  IoResult tell(FileId f) override;
   IoResult size(FileId f) override;
   IoResult close(FileId f) override;
   IoResult erase(const std::string& path) override;
   IoResult copy(FileId from, FileId to, std::int64_t count) override;
 };
-
-// SIGINT and SIGTERM end the process at once with exit code 255, leaving the
-// files as a failure does; a closed standard output is no signal.
-void endOnInterrupt();
 
 class StdoutConsole final : public Console {
  public:

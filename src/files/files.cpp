@@ -1,20 +1,9 @@
-#include "wad/files.h"
+#include "files/files.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace kolvard {
-
-void fail(int code, Where where) { throw RunError{code, where}; }
-
-std::string runtimeErrorText(int code, Where where) {
-  char buffer[64];
-  const auto value = static_cast<std::uint32_t>(where);
-  std::snprintf(buffer, sizeof buffer, "Runtime error %03d at %04X:%04X.", code % 1000,
-                static_cast<unsigned>(value >> 16), static_cast<unsigned>(value & 0xFFFFu));
-  return buffer;
-}
 
 IoResult FileSystem::copy(FileId from, FileId to, std::int64_t count) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 16)));

@@ -1,11 +1,10 @@
-#include "wad/posix_files.h"
+#include "files/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
 #include <cstdlib>
 
@@ -137,12 +136,6 @@ IoResult PosixFileSystem::seek(FileId f, std::int64_t position) {
   return {0, position};
 }
 
-IoResult PosixFileSystem::tell(FileId f) {
-  const off_t at = ::lseek(f.handle, 0, SEEK_CUR);
-  if (at < 0) return {errorCodeOf(errno), 0};
-  return {0, static_cast<std::int64_t>(at)};
-}
-
 IoResult PosixFileSystem::size(FileId f) {
   struct stat st {};
   if (::fstat(f.handle, &st) != 0) return {errorCodeOf(errno), 0};
@@ -179,16 +172,6 @@ IoResult PosixFileSystem::copy(FileId from, FileId to, std::int64_t count) {
     done += n;
   }
   return {0, done};
-}
-
-namespace {
-extern "C" void onInterrupt(int) { _exit(255); }
-}  // namespace
-
-void endOnInterrupt() {
-  std::signal(SIGINT, onInterrupt);
-  std::signal(SIGTERM, onInterrupt);
-  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void StdoutConsole::write(std::string_view text) {

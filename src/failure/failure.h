@@ -1,0 +1,85 @@
+// The one way a run fails: an error code and the operation that failed,
+// thrown by fail() and turned into the runtime-error line by the runner.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+namespace kolvard {
+
+// Error codes the run ends with.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kWriteProtected = 150;
+inline constexpr int kDeviceFault = 162;
+inline constexpr int kOutOfMemory = 203;
+
+// The operation that failed, shown as "XXXX:XXXX" in the runtime-error line:
+// the high half names the file, the low half the operation on it.
+enum class Where : std::uint32_t {
+  // The user's source, read by the copy.
+  openSource = 0x0001'0001,
+  readSource = 0x0001'0002,
+  closeSource = 0x0001'0003,
+  // The working copy.
+  createWorkingCopy = 0x0002'0001,
+  writeWorkingCopy = 0x0002'0002,
+  closeWorkingCopy = 0x0002'0003,
+  openInput = 0x0002'0004,
+  readInputHeader = 0x0002'0005,
+  readInputDirectory = 0x0002'0006,
+  readLumpData = 0x0002'0007,
+  readRecord = 0x0002'0008,
+  writeSector = 0x0002'0009,
+  closeInput = 0x0002'000A,
+  eraseWorkingCopy = 0x0002'000B,
+  sizeInput = 0x0002'000C,
+  // The target.
+  createTarget = 0x0003'0001,
+  writeTargetHeader = 0x0003'0002,
+  writeLumpData = 0x0003'0003,
+  writeTargetDirectory = 0x0003'0004,
+  seekTargetHeader = 0x0003'0005,
+  writeFinalHeader = 0x0003'0006,
+  closeTarget = 0x0003'0007,
+  targetTooLarge = 0x0003'0009,
+  // The conversion table file.
+  openTables = 0x0004'0001,
+  readTables = 0x0004'0002,
+  closeTables = 0x0004'0003,
+  // Heap blocks.
+  allocate = 0x0005'0001,
+};
+
+// A failed operation; thrown by fail() and caught only by the runner.
+struct RunError {
+  int code;
+  Where where;
+};
+
+[[noreturn]] void fail(int code, Where where);
+// "Runtime error NNN at XXXX:XXXX." without the line end.
+std::string runtimeErrorText(int code, Where where);
+
+// Runs work; a failed operation (or a lack of memory) ends it, and showLine
+// gets the runtime-error line. Returns 0 or the error code.
+template <typename Work, typename ShowLine>
+int runEndingOnFailure(Work work, ShowLine showLine) {
+  try {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      fail(kOutOfMemory, Where::allocate);
+    }
+  } catch (const RunError& error) {
+    showLine(runtimeErrorText(error.code, error.where));
+    return error.code;
+  }
+  return 0;
+}
+
+}  // namespace kolvard

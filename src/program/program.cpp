@@ -1,0 +1,38 @@
+#include "program/program.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+namespace kolvard {
+
+namespace {
+extern "C" void onInterrupt(int) { _exit(255); }
+}  // namespace
+
+void endOnInterrupt() {
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onInterrupt);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string normalisePath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (path.find('.', nameStart) == std::string::npos) return path + ".wad";
+  return path;
+}
+
+bool checkSourceExists(FileSystem& files, Console& console, const std::string& source) {
+  if (files.exists(source)) return true;
+  console.line("Your source pwad does not exist.");
+  return false;
+}
+
+bool checkNotWorkingCopy(FileSystem& files, Console& console, const std::string& source, const std::string& target) {
+  if (!files.sameFile(source, kWorkingCopy) && !files.sameFile(target, kWorkingCopy)) return true;
+  console.line("The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
+  return false;
+}
+
+}  // namespace kolvard

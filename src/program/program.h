@@ -1,0 +1,35 @@
+// What every program's driver shares: the process set-up, the paths of the
+// command line and the checks on them, and the failure runner on the console.
+#pragma once
+
+#include <string>
+
+#include "failure/failure.h"
+#include "files/files.h"
+
+namespace kolvard {
+
+// The name of the working copy in the current directory.
+inline constexpr const char* kWorkingCopy = "$TMPWAD$.WAD";
+
+// SIGINT and SIGTERM end the process at once with exit code 255, leaving the
+// files as a failure does; a closed standard output is no signal.
+void endOnInterrupt();
+
+// Adds ".wad" to a path whose file name has no extension; nothing else changes.
+std::string normalisePath(const std::string& path);
+
+// Whether the source exists; says "Your source pwad does not exist." when not.
+bool checkSourceExists(FileSystem& files, Console& console, const std::string& source);
+// Whether neither path names the working copy, which copying or truncating
+// onto itself would destroy; says so when one does.
+bool checkNotWorkingCopy(FileSystem& files, Console& console, const std::string& source, const std::string& target);
+
+// Runs work; a failure ends it with the runtime-error line behind the
+// console's text. Returns 0 or the error code.
+template <typename Work>
+int runOnConsole(Console& console, Work work) {
+  return runEndingOnFailure(work, [&console](const std::string& text) { console.line(text); });
+}
+
+}  // namespace kolvard
