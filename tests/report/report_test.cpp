@@ -12,6 +12,7 @@
 #include "files/posix_files.h"
 #include "files/read_only_overlay.h"
 #include "support/fake_files.h"
+#include "support/faulty_files.h"
 #include "support/scratch.h"
 
 namespace kolvard {
@@ -144,6 +145,52 @@ TEST_F(ReportRun, FailuresEndAsInKolvard) {
   ReadOnlyOverlay files(disk);
   EXPECT_EQ(runReport(files, console, {}), 1);
   EXPECT_NE(console.text().find("Usage: KOLVARD-REPORT [--json] <source_wad>\r\n"), std::string::npos);
+}
+
+testing::FakeFileSystem fakeFiles() {
+  testing::FakeFileSystem fake;
+  fake.files["SRC.WAD"] = fixture();
+  fake.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+  return fake;
+}
+
+TEST_F(ReportRun, OverTheFakeFileSystemAsOnDiskWritingNothing) {
+  PosixFileSystem disk;
+  ReadOnlyOverlay onDisk(disk);
+  const std::string expected = reportJson(buildReport(onDisk, "SRC.WAD"));
+  testing::FakeFileSystem fake = fakeFiles();
+  const auto before = fake.files;
+  ReadOnlyOverlay files(fake);
+  EXPECT_EQ(reportJson(buildReport(files, "SRC.WAD")), expected);
+  EXPECT_EQ(fake.files, before);
+  EXPECT_EQ(fake.calls[testing::Op::write], 0);
+  EXPECT_EQ(fake.calls[testing::Op::create], 0);
+  EXPECT_EQ(fake.openHandles(), 0);
+}
+
+TEST(ReportFailure, EveryFileOperationEndsTheReport) {
+  testing::FakeFileSystem clean = fakeFiles();
+  testing::FaultyFileSystem counting(clean);
+  ReadOnlyOverlay cleanFiles(counting);
+  testing::CapturedConsole cleanConsole;
+  ASSERT_EQ(runReport(cleanFiles, cleanConsole, {"SRC.WAD"}), 0);
+  const std::map<testing::Op, int> totals = counting.calls;
+  int walked = 0;
+  for (const auto& [op, total] : totals) {
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(::testing::Message() << testing::opName(op) << " #" << k);
+      testing::FakeFileSystem fake = fakeFiles();
+      testing::FaultyFileSystem faulty(fake);
+      faulty.fault = testing::Fault{op, k, kDeviceFault};
+      ReadOnlyOverlay files(faulty);
+      testing::CapturedConsole console;
+      EXPECT_EQ(runReport(files, console, {"SRC.WAD"}), kDeviceFault);
+      EXPECT_TRUE(console.text().starts_with("Runtime error 162 at ")) << console.text();
+      EXPECT_EQ(fake.files, fakeFiles().files);
+      ++walked;
+    }
+  }
+  EXPECT_GT(walked, 5);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "files/read_only_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_files.h"
+#include "support/wad_builder.h"
+
+namespace kolvard {
+namespace {
+
+using testing::Bytes;
+using testing::FakeFileSystem;
+
+Bytes readAll(FileSystem& files, FileId f, std::int64_t at, std::size_t n) {
+  Bytes out(n);
+  EXPECT_EQ(files.seek(f, at).error, 0);
+  const IoResult r = files.read(f, out);
+  EXPECT_EQ(r.error, 0);
+  out.resize(static_cast<std::size_t>(r.count));
+  return out;
+}
+
+TEST(ReadOnlyOverlay, WritesStayInMemoryPerFileAndLaterReadsSeeThem) {
+  FakeFileSystem base;
+  base.files["A"] = {0, 1, 2, 3, 4, 5, 6, 7};
+  base.files["B"] = {10, 11, 12, 13, 14, 15, 16, 17};
+  ReadOnlyOverlay files(base);
+  const OpenResult a = files.open("A", OpenMode::readWrite);
+  const OpenResult b = files.open("B", OpenMode::readWrite);
+  ASSERT_EQ(a.error, 0);
+  ASSERT_EQ(b.error, 0);
+  ASSERT_EQ(files.seek(a.file, 2).error, 0);
+  const Bytes patch{0xA0, 0xA1};
+  const IoResult w = files.write(a.file, patch);
+  EXPECT_EQ(w.error, 0);
+  EXPECT_EQ(w.count, 2);
+  // The write advanced the position as a real one does.
+  Bytes next(2);
+  ASSERT_EQ(files.read(a.file, next).count, 2);
+  EXPECT_EQ(next, (Bytes{4, 5}));
+  EXPECT_EQ(readAll(files, a.file, 0, 8), (Bytes{0, 1, 0xA0, 0xA1, 4, 5, 6, 7}));
+  EXPECT_EQ(readAll(files, a.file, 3, 100), (Bytes{0xA1, 4, 5, 6, 7}));
+  // Another file at the same position keeps its own bytes.
+  EXPECT_EQ(readAll(files, b.file, 0, 8), base.files["B"]);
+  EXPECT_EQ(files.size(a.file).count, 8);
+  EXPECT_EQ(files.close(a.file).error, 0);
+  EXPECT_EQ(files.close(b.file).error, 0);
+  // The base was opened for reading only and never written.
+  EXPECT_EQ(base.files["A"], (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(base.calls[testing::Op::write], 0);
+  EXPECT_EQ(base.openHandles(), 0);
+  EXPECT_EQ(files.written("A").size(), 2u);
+}
+
+TEST(ReadOnlyOverlay, CreatedFilesDiscardWhatTheyAreGiven) {
+  FakeFileSystem base;
+  base.files["SRC"] = Bytes(100, 7);
+  base.files["OLD"] = {1, 2, 3};
+  ReadOnlyOverlay files(base);
+  const OpenResult target = files.create("OLD");
+  ASSERT_EQ(target.error, 0);
+  EXPECT_EQ(files.write(target.file, Bytes(12, 0)).count, 12);
+  const OpenResult source = files.open("SRC", OpenMode::read);
+  ASSERT_EQ(files.seek(source.file, 90).error, 0);
+  // A copy into the target skips the source's bytes up to its end.
+  const IoResult copied = files.copy(source.file, target.file, 50);
+  EXPECT_EQ(copied.error, 0);
+  EXPECT_EQ(copied.count, 10);
+  EXPECT_EQ(files.size(target.file).count, 22);
+  Bytes nothing(4);
+  EXPECT_EQ(files.read(target.file, nothing).count, 0);
+  ASSERT_EQ(files.seek(target.file, 0).error, 0);
+  EXPECT_EQ(files.write(target.file, Bytes(4, 1)).count, 4);
+  EXPECT_EQ(files.size(target.file).count, 22);
+  EXPECT_EQ(files.close(target.file).error, 0);
+  EXPECT_EQ(files.erase("SRC").error, 0);
+  EXPECT_EQ(base.files["OLD"], (Bytes{1, 2, 3}));
+  EXPECT_TRUE(base.files.contains("SRC"));
+  EXPECT_EQ(files.close(source.file).error, 0);
+  EXPECT_EQ(base.calls[testing::Op::create], 0);
+  EXPECT_EQ(base.calls[testing::Op::erase], 0);
+}
+
+TEST(ReadOnlyOverlay, TheBaseFailuresComeThrough) {
+  FakeFileSystem base;
+  base.files["A"] = Bytes(8, 1);
+  ReadOnlyOverlay files(base);
+  EXPECT_EQ(files.open("NONE", OpenMode::readWrite).error, kFileNotFound);
+  const OpenResult a = files.open("A", OpenMode::readWrite);
+  for (const testing::Op op : {testing::Op::read, testing::Op::seek, testing::Op::size, testing::Op::close}) {
+    SCOPED_TRACE(testing::opName(op));
+    base.calls.clear();
+    base.fault = testing::Fault{op, 1, kDeviceFault};
+    Bytes bytes(2);
+    IoResult r;
+    switch (op) {
+      case testing::Op::read: r = files.read(a.file, bytes); break;
+      case testing::Op::seek: r = files.write(a.file, bytes); break;  // a write moves the base
+      case testing::Op::size: r = files.size(a.file); break;
+      default: r = files.close(a.file); break;
+    }
+    EXPECT_EQ(r.error, kDeviceFault);
+  }
+}
+
+}  // namespace
+}  // namespace kolvard
