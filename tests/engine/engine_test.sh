@@ -1,0 +1,34 @@
+#!/bin/sh
+# Converts a Heretic PWAD with kolvard in a scratch directory and plays one
+# map of every PWAD made from it in a real engine (play.py beside this script).
+# Usage: engine_test.sh <kolvard> <HEXEN.CS> <source_wad> <MAPxx>
+# Exit 0 when every PWAD played, 1 when one did not, 77 when the engine is
+# not installed.
+set -u
+kolvard=$1
+table=$2
+source=$3
+map=$4
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-engine-XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+cp "$source" "$scratch/SOURCE.WAD" && cp "$table" "$scratch/HEXEN.CS" || exit 1
+if ! (cd "$scratch" && "$kolvard" SOURCE.WAD CONVERTED.WAD > kolvard.log); then
+  echo "kolvard failed:"
+  cat "$scratch/kolvard.log"
+  exit 1
+fi
+
+# The PWADs to play, each made above in $scratch.
+pwads="CONVERTED.WAD"
+
+status=0
+for pwad in $pwads; do
+  /usr/bin/python3 "$here/play.py" --tics 350 "$scratch/$pwad" "$map"
+  case $? in
+    0) ;;
+    77) exit 77 ;;
+    *) status=1 ;;
+  esac
+done
+exit $status
