@@ -1,0 +1,358 @@
+#include "facts/facts.h"
+
+#include <algorithm>
+
+#include "text/text.h"
+
+namespace kolvard {
+
+namespace {
+
+std::string argsText(std::span<const std::uint8_t> args) {
+  std::string out = "(";
+  for (std::size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + std::to_string(args[i]);
+  return out + ")";
+}
+
+// "special 74 Teleport_NewMap(4, 0)": the name with as many arguments as the
+// special takes (names as in ACC's zspecial.acs).
+std::string specialText(std::uint8_t special, const std::array<std::uint8_t, 5>& args) {
+  struct Named {
+    std::uint8_t number;
+    const char* name;
+    std::size_t argCount;
+  };
+  static constexpr Named kNames[] = {
+      {kDoorLockedRaise, "Door_LockedRaise", 4}, {kStairsBuildUp, "Stairs_BuildUp", 5},
+      {kTeleportNewMap, "Teleport_NewMap", 2},   {kTeleportEndGame, "Teleport_EndGame", 0},
+      {kScrollTextureLeft, "Scroll_Texture_Left", 1}, {kScrollTextureRight, "Scroll_Texture_Right", 1},
+  };
+  for (const Named& n : kNames)
+    if (n.number == special) {
+      std::string out = "special " + std::to_string(special) + " " + n.name;
+      if (n.argCount) out += argsText(std::span<const std::uint8_t>(args).first(n.argCount));
+      return out;
+    }
+  return "special " + std::to_string(special) + argsText(args);
+}
+
+std::string activationText(std::uint16_t bits) {
+  std::string out = (bits & kActivationMask) == kActivationUse ? "use" : "cross";
+  if (bits & kLineRepeat) out += ", repeatable";
+  return out;
+}
+
+// A fix that decides how the line fires: activation and repeat bits replaced.
+LineFix actionFix(std::uint8_t special, std::array<std::uint8_t, 5> args, std::uint16_t bits) {
+  LineFix fix;
+  fix.special = special;
+  fix.args = args;
+  fix.clearFlags = kLineActionBits;
+  fix.setFlags = bits;
+  fix.text = specialText(special, args);
+  fix.activation = activationText(bits);
+  return fix;
+}
+
+}  // namespace
+
+std::string fixKindText(FixKind kind) {
+  switch (kind) {
+    case FixKind::exit: return "exits";
+    case FixKind::keyDoor: return "key doors";
+    case FixKind::scroller: return "wall scrollers";
+    case FixKind::stairs: return "stairs";
+    case FixKind::sectorSpecial: return "sector specials";
+    case FixKind::stairStep: return "stair steps";
+    case FixKind::thingOptions: return "thing options";
+  }
+  return "";
+}
+
+std::int16_t fixedFlags(const LineFix& fix, std::int16_t flags) {
+  const auto bits = static_cast<std::uint16_t>((static_cast<std::uint16_t>(flags) & ~fix.clearFlags) | fix.setFlags);
+  return static_cast<std::int16_t>(bits);
+}
+
+void applyLineFix(const LineFix& fix, HexenLinedef& line) {
+  line.special = fix.special;
+  line.args = fix.args;
+  line.flags = fixedFlags(fix, line.flags);
+}
+
+// ---- Exits ----------------------------------------------------------------
+
+std::optional<HereticMap> hereticMapOf(const LumpName& marker) {
+  auto digit = [](std::uint8_t c) { return c >= '1' && c <= '9' ? c - '0' : 0; };
+  const std::string name = upperCase(nameToString(marker));
+  if (name.size() != 4 || name[0] != 'E' || name[2] != 'M') return std::nullopt;
+  const int e = digit(marker[1]), m = digit(marker[3]);
+  if (e == 0 || m == 0) return std::nullopt;
+  return HereticMap{e, m};
+}
+
+std::string hereticMapName(HereticMap map) {
+  return "E" + std::to_string(map.episode) + "M" + std::to_string(map.map);
+}
+
+int hexenMapNumber(HereticMap map) { return (map.episode - 1) * 9 + map.map; }
+
+std::optional<ExitDestination> hereticExit(HereticMap from, ExitKind kind) {
+  // Heretic's G_DoCompleted: the secret exit always leads to map 9; leaving
+  // map 9 returns to the map after the secret exit's map; map 8 ends the
+  // episode.
+  static constexpr int kAfterSecret[5] = {7, 5, 5, 5, 4};
+  if (kind == ExitKind::secret) return ExitDestination{false, {from.episode, 9}};
+  if (from.map == 9) {
+    if (from.episode < 1 || from.episode > 5) return std::nullopt;
+    return ExitDestination{false, {from.episode, kAfterSecret[from.episode - 1]}};
+  }
+  if (from.map == 8) return ExitDestination{true, from};
+  return ExitDestination{false, {from.episode, from.map + 1}};
+}
+
+bool isExitSpecial(std::int16_t s) { return s == 11 || s == 51 || s == 52 || s == 105; }
+
+LineFacts exitFacts(const HereticLinedef& line, const LumpName& from, std::span<const LumpName> markers) {
+  LineFacts out;
+  out.kind = FixKind::exit;
+  const bool secret = line.special == 51 || line.special == 105;
+  const bool walkOver = line.special == 52 || line.special == 105;
+  const std::uint16_t bits = walkOver ? kActivationCross : kActivationUse;
+  const auto map = hereticMapOf(from);
+  if (!map) {
+    out.reason = "the map's marker " + nameToString(from) + " names no Heretic map";
+    return out;
+  }
+  const auto destination = hereticExit(*map, secret ? ExitKind::secret : ExitKind::normal);
+  if (!destination) {
+    out.reason = "Heretic knows no map after " + hereticMapName(*map);
+    return out;
+  }
+  const bool present = std::any_of(markers.begin(), markers.end(),
+                                   [&](const LumpName& m) { return hereticMapOf(m) == destination->map; });
+  if (destination->endsGame || !present) {
+    out.fix = actionFix(kTeleportEndGame, {}, bits);
+    out.notes.push_back(destination->endsGame ? "ends the game, as Heretic does after " + hereticMapName(*map)
+                                              : "ends the game: map not in this PWAD");
+  } else {
+    const auto number = static_cast<std::uint8_t>(hexenMapNumber(destination->map));
+    out.fix = actionFix(kTeleportNewMap, {number, 0, 0, 0, 0}, bits);
+    out.notes.push_back("to " + hereticMapName(destination->map) + " (MAP" + (number < 10 ? "0" : "") +
+                        std::to_string(number) + ")");
+  }
+  // Hexen's exits act only from a line's front; Heretic's walk-over exits
+  // fired from either side.
+  if (walkOver && line.backSide >= 0) out.notes.push_back("two-sided: Hexen exits only when crossed from the front");
+  return out;
+}
+
+// ---- Key doors ------------------------------------------------------------
+
+std::string keyColourText(KeyColour c) {
+  switch (c) {
+    case KeyColour::blue: return "blue";
+    case KeyColour::yellow: return "yellow";
+    case KeyColour::green: return "green";
+  }
+  return "";
+}
+
+std::int16_t hereticKeyThing(KeyColour c) {
+  switch (c) {
+    case KeyColour::blue: return 79;
+    case KeyColour::yellow: return 80;
+    case KeyColour::green: return 73;
+  }
+  return 0;
+}
+
+bool isHereticKeyThing(std::int16_t type) { return type == 79 || type == 80 || type == 73; }
+
+std::optional<KeyColour> doorKey(std::int16_t s) {
+  switch (s) {
+    case 26: case 32: return KeyColour::blue;
+    case 27: case 34: return KeyColour::yellow;
+    case 28: case 33: return KeyColour::green;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::uint8_t> hexenKeyLock(std::int16_t type) {
+  if (type >= 8030 && type <= 8039) return static_cast<std::uint8_t>(type - 8029);
+  if (type == 8200) return std::uint8_t{11};
+  return std::nullopt;
+}
+
+KeyLocks keyLocks(const ConversionTables& tables) {
+  KeyLocks out;
+  for (std::size_t i = 0; i < kKeyColours.size(); ++i) {
+    // The thing the converted map really holds, the table's default included.
+    const std::int16_t hexen = lookupThing(tables, hereticKeyThing(kKeyColours[i]));
+    out.byColour[i] = KeyLock{hexen, hexenKeyLock(hexen)};
+  }
+  return out;
+}
+
+std::vector<std::string> keyLockClashes(const KeyLocks& locks) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < kKeyColours.size(); ++i)
+    for (std::size_t j = i + 1; j < kKeyColours.size(); ++j)
+      if (locks.byColour[i].lock && locks.byColour[i].lock == locks.byColour[j].lock)
+        out.push_back(keyColourText(kKeyColours[i]) + " and " + keyColourText(kKeyColours[j]) +
+                      " keys share lock " + std::to_string(*locks.byColour[i].lock));
+  return out;
+}
+
+KolvardDoor kolvardDoor(const HexenLinedef& converted) {
+  return KolvardDoor{converted.args[0], converted.args[1], converted.args[2]};
+}
+
+LineFacts keyDoorFacts(std::int16_t hereticSpecial, const KolvardDoor& door, const KeyLocks& locks) {
+  LineFacts out;
+  out.kind = FixKind::keyDoor;
+  const auto colour = doorKey(hereticSpecial);
+  if (!colour) {
+    out.reason = "special " + std::to_string(hereticSpecial) + " is no key door";
+    return out;
+  }
+  const KeyLock& key = locks.of(*colour);
+  if (!key.lock) {
+    out.reason = "HEXEN.CS maps no Hexen key for the " + keyColourText(*colour) + " key";
+    return out;
+  }
+  const bool staysOpen = hereticSpecial >= 32;
+  // Use, not kolvard's push: a locked push line repeats its message on every
+  // tic the player walks into the door.
+  out.fix = actionFix(kDoorLockedRaise, {door.tag, door.speed, staysOpen ? std::uint8_t{0} : door.delay, *key.lock, 0},
+                      kActivationUse | kLineRepeat);
+  return out;
+}
+
+// ---- Scrollers ------------------------------------------------------------
+
+LineFacts scrollerFacts(std::int16_t hereticSpecial) {
+  LineFacts out;
+  out.kind = FixKind::scroller;
+  if (hereticSpecial != 48 && hereticSpecial != 99) {
+    out.reason = "special " + std::to_string(hereticSpecial) + " is no wall scroller";
+    return out;
+  }
+  // Heretic moves the front texture one unit a tic; Hexen moves it arg1 x
+  // 1/64 unit a tic (choco src/hexen/p_anim.c: textureoffset += arg1 << 10).
+  LineFix fix;
+  fix.special = hereticSpecial == 48 ? kScrollTextureLeft : kScrollTextureRight;
+  fix.args = {64, 0, 0, 0, 0};
+  fix.text = specialText(fix.special, fix.args);
+  out.fix = fix;
+  return out;
+}
+
+bool isStairSpecial(std::int16_t s) { return s == 7 || s == 8 || s == 106 || s == 107; }
+
+std::optional<FixKind> lineFixKind(std::int16_t s) {
+  if (isExitSpecial(s)) return FixKind::exit;
+  if (doorKey(s)) return FixKind::keyDoor;
+  if (s == 48 || s == 99) return FixKind::scroller;
+  if (isStairSpecial(s)) return FixKind::stairs;
+  return std::nullopt;
+}
+
+// ---- Sector specials ------------------------------------------------------
+
+std::string hexenSectorSpecialText(std::int16_t s) {
+  static constexpr const char* kDirections[] = {"north", "east", "south", "west"};
+  static constexpr const char* kSpeeds[] = {"slow", "medium", "fast"};
+  std::string what;
+  if (s == 9) what = "secret";
+  else if (s == 26 || s == 27) what = "stair step";
+  else if (s >= 40 && s <= 51) what = "wind";
+  else if (s >= 201 && s <= 212)
+    what = std::string("current ") + kDirections[(s - 201) / 3] + ", " + kSpeeds[(s - 201) % 3];
+  return "sector special " + std::to_string(s) + (what.empty() ? "" : " (" + what + ")");
+}
+
+SectorFacts sectorFacts(std::int16_t s) {
+  SectorFacts out;
+  auto keep = [&](std::int16_t hexen, std::string heretic) {
+    out.heretic = std::move(heretic);
+    out.hexenSpecial = hexen;
+    out.hexen = hexenSectorSpecialText(hexen);
+  };
+  auto none = [&](std::string heretic, std::string reason) {
+    out.heretic = std::move(heretic);
+    out.reason = std::move(reason);
+  };
+  if (s == 9) {
+    keep(9, "secret");
+    out.notes.push_back("Hexen counts the secret but shows no total");
+    return out;
+  }
+  if (s >= 40 && s <= 51) {
+    static constexpr const char* kWinds[] = {"east", "north", "south", "west"};
+    static constexpr const char* kForces[] = {"weak", "medium", "strong"};
+    keep(s, std::string("wind ") + kWinds[(s - 40) / 3] + ", " + kForces[(s - 40) % 3]);
+    out.notes.push_back("Hexen's wind pushes players only");
+    return out;
+  }
+  if (s >= 20 && s <= 39) {
+    // Heretic pushes at 5, 10, 25, 30, 35 x 2048 (its five speeds per
+    // direction), Hexen at 5, 10, 25 x 2048: the two fastest become Hexen's
+    // fastest.
+    static constexpr int kHereticSpeeds[] = {5, 10, 25, 30, 35};
+    static constexpr const char* kDirections[] = {"east", "north", "south", "west"};
+    static constexpr int kHexenBase[] = {204, 201, 207, 210};  // east, north, south, west
+    const int direction = (s - 20) / 5, speed = (s - 20) % 5;
+    keep(static_cast<std::int16_t>(kHexenBase[direction] + std::min(speed, 2)),
+         std::string("current ") + kDirections[direction] + ", " + std::to_string(kHereticSpeeds[speed]) + " x 2048");
+    if (speed > 2)
+      out.notes.push_back("Hexen pushes at 25 x 2048, Heretic at " + std::to_string(kHereticSpeeds[speed]) + " x 2048");
+    return out;
+  }
+  const std::string noLight = "Hexen has no sector special for this light";
+  const std::string noDamage = "Hexen damages only on lava flat X_001, not by sector special";
+  switch (s) {
+    case 0: out.heretic = "none"; break;
+    case 1: none("flickering light", noLight); break;
+    case 2: none("fast strobe light", noLight); break;
+    case 3: none("slow strobe light", noLight); break;
+    case 4: none("fast strobe, scroll east, lava damage", noDamage); break;
+    case 5: none("lava damage, weak", noDamage); break;
+    case 7: none("sludge damage", noDamage); break;
+    case 8: none("glowing light", noLight); break;
+    case 10: none("door closes after 30 s", "Hexen has no timed door sector special"); break;
+    case 11: none("damage and exit", "Hexen has no damage-and-exit sector special"); break;
+    case 12: none("synchronised slow strobe", noLight); break;
+    case 13: none("synchronised fast strobe", noLight); break;
+    case 14: none("door opens after 5 minutes", "Hexen has no timed door sector special"); break;
+    case 15: none("low friction (ice)", "Hexen's ice comes from flat F_033, not by sector special"); break;
+    case 16: none("lava damage, strong", noDamage); break;
+    default: none("not a Heretic sector special", "Hexen stops the game on an unknown sector special"); break;
+  }
+  return out;
+}
+
+// ---- Things ---------------------------------------------------------------
+
+ThingFacts thingFacts(const HereticThing& thing) {
+  // Heretic reads no option bit above 0x0010 and spawns every thing but its
+  // keys in deathmatch; a multiplayer-only thing appears, awake, in every
+  // multiplayer game. The game-mode bits say exactly that, whatever kolvard
+  // made of the higher bits.
+  ThingFacts out;
+  const bool key = isHereticKeyThing(thing.type);
+  out.multiplayerOnly = (static_cast<std::uint16_t>(thing.options) & kHereticMultiplayerOnly) != 0;
+  const std::uint16_t modes = static_cast<std::uint16_t>(
+      (out.multiplayerOnly ? kThingCoop : kThingSingle | kThingCoop) | (key ? 0 : kThingDeathmatch));
+  out.setOptions = modes;
+  out.clearOptions = static_cast<std::uint16_t>(((kThingSingle | kThingCoop | kThingDeathmatch) & ~modes) |
+                                                (out.multiplayerOnly ? kThingDormant : 0));
+  return out;
+}
+
+std::int16_t fixedOptions(const ThingFacts& facts, std::int16_t options) {
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>((static_cast<std::uint16_t>(options) & ~facts.clearOptions) | facts.setOptions));
+}
+
+}  // namespace kolvard

@@ -1,0 +1,64 @@
+// All the facts of one map at once: every line, sector and thing that the
+// conversion leaves behaving otherwise than in Heretic, with its fix or the
+// reason there is none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "facts/facts.h"
+#include "facts/stairs.h"
+#include "locate/locate.h"
+
+namespace kolvard {
+
+struct MapFactsInput {
+  LumpName marker{};                       // the map's ExMy marker
+  std::span<const LumpName> markers;       // every map marker of the PWAD
+  const MapGeometry* heretic = nullptr;    // the source map
+  std::span<const HereticThing> things;    // the source map's things
+  std::span<const HexenLinedef> converted; // kolvard's lines (the doors' tags and speeds)
+  std::span<const HexenThing> convertedThings;  // kolvard's things; empty: computed from the source
+  std::span<const LumpName> hexenFloors;   // the converted sectors' floor flats; empty: the source's
+  const KeyLocks* locks = nullptr;
+};
+
+struct LineFinding {
+  std::int64_t line = 0;
+  std::int16_t hereticSpecial = 0;
+  LineFacts facts;
+};
+
+struct SectorFinding {
+  std::int64_t sector = 0;
+  std::int16_t hereticSpecial = 0;
+  FixKind kind = FixKind::sectorSpecial;   // sectorSpecial or stairStep
+  std::optional<std::int16_t> hexenSpecial;  // the special to give the sector
+  std::string heretic;                     // what Heretic did
+  std::string hexen;                       // "sector special 9 (secret)"
+  std::string reason;                      // set when there is no fix
+  std::vector<std::string> notes;
+};
+
+struct ThingFinding {
+  std::int64_t thing = 0;
+  std::int16_t type = 0;   // Heretic type
+  ThingFacts facts;
+  std::int16_t from = 0;   // kolvard's options
+  std::int16_t to = 0;     // the fixed options
+};
+
+struct MapFacts {
+  std::vector<LineFinding> lines;      // in line order
+  std::vector<SectorFinding> sectors;  // in sector order; a step may follow its own special
+  std::vector<ThingFinding> things;    // only things whose options change
+  StairPlan stairs;
+  std::vector<std::string> notes;      // map-wide: keys sharing a lock
+};
+
+MapFacts mapFacts(const MapFactsInput& input);
+
+}  // namespace kolvard

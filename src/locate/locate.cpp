@@ -1,0 +1,241 @@
+#include "locate/locate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kolvard {
+
+namespace {
+
+template <typename Record>
+std::vector<Record> decodeAll(std::span<const std::uint8_t> bytes) {
+  std::vector<Record> out(bytes.size() / Record::kSize);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    decode(std::span<const std::uint8_t, Record::kSize>(bytes.data() + i * Record::kSize, Record::kSize), out[i]);
+  return out;
+}
+
+template <typename T>
+bool inRange(const std::vector<T>& v, std::int64_t i) {
+  return i >= 0 && static_cast<std::uint64_t>(i) < v.size();
+}
+
+std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+MapGeometry buildMapGeometry(const MapLumps& lumps) {
+  MapGeometry map;
+  map.vertexes = decodeAll<Vertex>(lumps.vertexes);
+  map.linedefs = decodeAll<HereticLinedef>(lumps.linedefs);
+  map.sidedefs = decodeAll<Sidedef>(lumps.sidedefs);
+  map.sectors = decodeAll<Sector>(lumps.sectors);
+
+  map.sideLine.assign(map.sidedefs.size(), -1);
+  // Sector numbers come from sidedefs as 16-bit values, so the table of
+  // facing lines is bounded by 32,768 sectors whatever the lumps hold.
+  std::int64_t sectorCount = static_cast<std::int64_t>(map.sectors.size());
+  for (const Sidedef& s : map.sidedefs) sectorCount = std::max<std::int64_t>(sectorCount, s.sector + 1);
+  std::vector<std::size_t> counts(at(sectorCount), 0);
+  auto eachFacing = [&](auto&& visit) {
+    for (std::size_t i = 0; i < map.linedefs.size(); ++i) {
+      const HereticLinedef& l = map.linedefs[i];
+      const std::int64_t front = frontSector(map, l), back = backSector(map, l);
+      if (front >= 0) visit(front, i);
+      if (back >= 0 && back != front) visit(back, i);
+    }
+  };
+  eachFacing([&](std::int64_t s, std::size_t) { ++counts[at(s)]; });
+  map.sectorLineStart.assign(counts.size() + 1, 0);
+  for (std::size_t s = 0; s < counts.size(); ++s) map.sectorLineStart[s + 1] = map.sectorLineStart[s] + counts[s];
+  map.sectorLineList.assign(map.sectorLineStart.back(), 0);
+  std::vector<std::size_t> fill(map.sectorLineStart.begin(), map.sectorLineStart.end() - 1);
+  eachFacing([&](std::int64_t s, std::size_t i) { map.sectorLineList[fill[at(s)]++] = static_cast<std::int64_t>(i); });
+
+  for (std::size_t i = 0; i < map.linedefs.size(); ++i) {
+    for (std::int16_t side : {map.linedefs[i].frontSide, map.linedefs[i].backSide})
+      if (inRange(map.sideLine, side) && map.sideLine[at(side)] < 0) map.sideLine[at(side)] = static_cast<std::int64_t>(i);
+  }
+  return map;
+}
+
+std::optional<MapPoint> vertexAt(const MapGeometry& map, std::int64_t vertex) {
+  if (!inRange(map.vertexes, vertex)) return std::nullopt;
+  const Vertex& v = map.vertexes[at(vertex)];
+  return MapPoint{v.x, v.y};
+}
+
+std::int64_t sideSector(const MapGeometry& map, std::int64_t side) {
+  if (!inRange(map.sidedefs, side)) return -1;
+  const std::int16_t s = map.sidedefs[at(side)].sector;
+  return s < 0 ? -1 : s;
+}
+
+std::int64_t frontSector(const MapGeometry& map, const HereticLinedef& line) { return sideSector(map, line.frontSide); }
+std::int64_t backSector(const MapGeometry& map, const HereticLinedef& line) { return sideSector(map, line.backSide); }
+
+std::span<const std::int64_t> linesFacing(const MapGeometry& map, std::int64_t sector) {
+  if (sector < 0 || static_cast<std::uint64_t>(sector) + 1 >= map.sectorLineStart.size()) return {};
+  const std::size_t begin = map.sectorLineStart[at(sector)], end = map.sectorLineStart[at(sector) + 1];
+  return std::span<const std::int64_t>(map.sectorLineList).subspan(begin, end - begin);
+}
+
+std::int64_t sectorAt(const MapGeometry& map, MapPoint point) {
+  std::int64_t best = 32767;
+  std::int64_t found = -1;
+  bool frontFaces = false;
+  for (std::size_t i = 0; i < map.linedefs.size(); ++i) {
+    const HereticLinedef& l = map.linedefs[i];
+    const auto a = vertexAt(map, l.v1), b = vertexAt(map, l.v2);
+    if (!a || !b) continue;
+    if ((a->y > point.y) == (b->y > point.y)) continue;
+    // Exact in 64 bits; division truncates toward zero.
+    const std::int64_t q =
+        (std::int64_t{b->x} - a->x) * (std::int64_t{point.y} - a->y) / (std::int64_t{b->y} - a->y);
+    const std::int64_t xi = a->x + q;
+    if (xi >= point.x && xi < best) {
+      best = xi;
+      found = static_cast<std::int64_t>(i);
+      frontFaces = a->y > b->y;
+    }
+  }
+  if (found < 0) return -1;
+  const HereticLinedef& winner = map.linedefs[at(found)];
+  const std::int16_t side = frontFaces ? winner.frontSide : winner.backSide;
+  if (side < 0) return -1;
+  return sideSector(map, side);
+}
+
+LineLocation locateLine(const MapGeometry& map, std::int64_t line) {
+  LineLocation out;
+  out.index = line;
+  if (!inRange(map.linedefs, line)) return out;
+  const HereticLinedef& l = map.linedefs[at(line)];
+  out.inLump = true;
+  out.v1 = vertexAt(map, l.v1);
+  out.v2 = vertexAt(map, l.v2);
+  out.special = l.special;
+  out.tag = l.tag;
+  return out;
+}
+
+namespace {
+
+// A point just off the middle of a facing line, on its facing side, that the
+// landing search really puts in the sector. Longer lines are tried first, and
+// the largest offset that passes wins: the point then sits clear of the wall.
+std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector) {
+  struct Candidate {
+    double length;
+    std::int64_t line;
+    bool front;
+  };
+  std::vector<Candidate> candidates;
+  for (std::int64_t i : linesFacing(map, sector)) {
+    const HereticLinedef& l = map.linedefs[at(i)];
+    const auto a = vertexAt(map, l.v1), b = vertexAt(map, l.v2);
+    if (!a || !b || *a == *b) continue;
+    const double length = std::hypot(double(b->x - a->x), double(b->y - a->y));
+    if (frontSector(map, l) == sector) candidates.push_back({length, i, true});
+    if (backSector(map, l) == sector) candidates.push_back({length, i, false});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.length > y.length; });
+  // Each try costs a pass over all lines; a handful of lines is enough for any
+  // sector the landing search can find at all.
+  constexpr std::size_t kLinesTried = 8;
+  for (std::size_t c = 0; c < candidates.size() && c < kLinesTried; ++c) {
+    const HereticLinedef& l = map.linedefs[at(candidates[c].line)];
+    const MapPoint a = *vertexAt(map, l.v1), b = *vertexAt(map, l.v2);
+    const double dx = b.x - a.x, dy = b.y - a.y, length = candidates[c].length;
+    // The front is the right-hand side looking from v1 towards v2.
+    const double nx = (candidates[c].front ? dy : -dy) / length, ny = (candidates[c].front ? -dx : dx) / length;
+    const double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
+    for (double offset : {16.0, 4.0, 1.0}) {
+      const double px = std::round(mx + offset * nx), py = std::round(my + offset * ny);
+      if (px < -32768 || px > 32767 || py < -32768 || py > 32767) continue;
+      const MapPoint p{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
+      if (sectorAt(map, p) == sector) return p;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SectorLocation locateSector(const MapGeometry& map, std::int64_t sector) {
+  SectorLocation out;
+  out.index = sector;
+  if (inRange(map.sectors, sector)) out.tag = map.sectors[at(sector)].tag;
+  for (std::int64_t i : linesFacing(map, sector)) {
+    const HereticLinedef& l = map.linedefs[at(i)];
+    for (std::int16_t v : {l.v1, l.v2}) {
+      const auto p = vertexAt(map, v);
+      if (!p) continue;
+      if (!out.box) {
+        out.box = MapBox{*p, *p};
+        continue;
+      }
+      out.box->min = {std::min(out.box->min.x, p->x), std::min(out.box->min.y, p->y)};
+      out.box->max = {std::max(out.box->max.x, p->x), std::max(out.box->max.y, p->y)};
+    }
+  }
+  out.inside = pointInside(map, sector);
+  return out;
+}
+
+SideLocation locateSide(const MapGeometry& map, std::int64_t side, TextureSlot slot) {
+  SideLocation out;
+  out.index = side;
+  out.slot = slot;
+  if (inRange(map.sideLine, side)) out.line = map.sideLine[at(side)];
+  return out;
+}
+
+ThingLocation locateThing(std::int64_t index, const HereticThing& thing) {
+  return ThingLocation{index, thing.type, MapPoint{thing.x, thing.y}};
+}
+
+ThingLocation locateThing(std::int64_t index, const HexenThing& thing) {
+  return ThingLocation{index, thing.type, MapPoint{thing.x, thing.y}};
+}
+
+std::string pointText(MapPoint p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
+std::string slotText(TextureSlot slot) {
+  switch (slot) {
+    case TextureSlot::upper: return "upper";
+    case TextureSlot::middle: return "middle";
+    case TextureSlot::lower: return "lower";
+  }
+  return "middle";
+}
+
+std::string locationText(const LineLocation& line) {
+  std::string out = "line " + std::to_string(line.index);
+  if (!line.inLump) return out + " (not in LINEDEFS)";
+  auto vertex = [](const std::optional<MapPoint>& p) { return p ? pointText(*p) : std::string("(?)"); };
+  return out + " " + vertex(line.v1) + "-" + vertex(line.v2) + " special " + std::to_string(line.special) +
+         " tag " + std::to_string(line.tag);
+}
+
+std::string locationText(const SectorLocation& sector) {
+  std::string out = "sector " + std::to_string(sector.index);
+  out += sector.tag ? " tag " + std::to_string(*sector.tag) : std::string(" (not in SECTORS)");
+  if (!sector.box) return out + ", faced by no line";
+  if (sector.inside) out += " at " + pointText(*sector.inside);
+  return out + ", box " + pointText(sector.box->min) + "-" + pointText(sector.box->max);
+}
+
+std::string locationText(const SideLocation& side) {
+  std::string out = "sidedef " + std::to_string(side.index) + " (";
+  out += side.line >= 0 ? "line " + std::to_string(side.line) : std::string("no line");
+  return out + ", " + slotText(side.slot) + ")";
+}
+
+std::string locationText(const ThingLocation& thing) {
+  return "thing " + std::to_string(thing.index) + " type " + std::to_string(thing.type) + " at " + pointText(thing.at);
+}
+
+}  // namespace kolvard
