@@ -9,6 +9,8 @@
 #include "convert/lumps.h"
 #include "convert/translate.h"
 #include "program/program.h"
+#include "report/layout.h"
+#include "report/options.h"
 
 namespace kolvard {
 
@@ -67,6 +69,7 @@ class ReportObserver final : public ConversionObserver {
     report_.defaultTexture = tables.defaultTexture;
     report_.defaultFlat = tables.defaultFlat;
     report_.defaultThing = tables.defaultThing;
+    for (Warning& w : checkTables(tables, referenceLists())) report_.warnings.push_back(std::move(w));
   }
 
   void lump(std::int64_t, LumpClass cls, const LumpName& name) override {
@@ -274,10 +277,19 @@ Summary summarise(const Report& report) {
   return all;
 }
 
+bool anythingStands(const Report& report) { return !report.warnings.empty() || summarise(report) != Summary{}; }
+
 Report buildReport(FileSystem& files, const std::string& source) {
   Report report;
   report.source = source;
   SilentConsole silent;
+  {
+    // The source as stored, checked before the conversion reads it.
+    WadFiles stored{files, silent, {}, {}};
+    openInputWad(stored, source);
+    report.warnings = checkSource(stored, source);
+    closeInputWad(stored);
+  }
   ReportObserver observer(report);
   RunContext run(files, silent, observer);
   convertWad(run, source, "target");
@@ -287,80 +299,139 @@ Report buildReport(FileSystem& files, const std::string& source) {
 
 namespace {
 
-std::string summaryText(const Summary& s) {
-  std::ostringstream out;
-  const char* separator = "";
-  for (const SummaryField& f : kSummaryFields) {
-    out << separator << f.words << " " << s.*f.member;
-    separator = ", ";
-  }
-  return out.str();
+// Places a finding shows in the text without --all.
+constexpr std::size_t kHandful = 5;
+
+// Rows "label  count" of a summary's non-zero counts.
+std::vector<std::vector<std::string>> summaryRows(const Summary& s) {
+  std::vector<std::vector<std::string>> rows;
+  for (const SummaryField& f : kSummaryFields)
+    if (s.*f.member != 0) rows.push_back({f.words, std::to_string(s.*f.member)});
+  return rows;
+}
+
+std::string warningItemText(const WarningItem& item) {
+  if (item.entry > 0) return "entry " + std::to_string(item.entry) + " \"" + shownText(item.name) + "\": " + item.what;
+  return item.section + " " + shownText(item.name) + "=" + shownText(item.hexen) + " (" + item.what + ")";
+}
+
+// Writes the lines of a list of places: a handful, then how many more.
+template <typename Item, typename Show>
+void appendPlaces(std::string& out, const std::vector<Item>& items, bool all, std::size_t indent, Show show) {
+  const std::size_t shown = all ? items.size() : std::min(items.size(), kHandful);
+  for (std::size_t i = 0; i < shown; ++i) appendWrapped(out, show(items[i]), indent, 4);
+  if (shown < items.size())
+    appendWrapped(out, "and " + std::to_string(items.size() - shown) + " more (--all lists them)", indent);
 }
 
 }  // namespace
 
-std::string reportText(const Report& report) {
-  std::ostringstream out;
-  const char* end = "\r\n";
-  const std::string defaultTexture = nameToString(report.defaultTexture);
-  const std::string defaultFlat = nameToString(report.defaultFlat);
-  out << "Conversion report for " << report.source << end << end;
+std::string reportText(const Report& report, bool all) {
+  std::string out;
+  const std::string defaultTexture = shownText(nameToString(report.defaultTexture));
+  const std::string defaultFlat = shownText(nameToString(report.defaultFlat));
+  appendWrapped(out, "Conversion report for " + shownText(report.source), 0);
+  out += kLineEnd;
+  if (!report.warnings.empty()) {
+    appendWrapped(out, "Warnings:", 0);
+    for (const Warning& w : report.warnings) {
+      appendWrapped(out, "! " + shownText(w.text), 2);
+      appendPlaces(out, w.items, all, 6, warningItemText);
+      appendWrapped(out, "To do: " + w.fix, 4);
+    }
+    out += kLineEnd;
+  }
   for (const MapFindings& m : report.maps) {
-    out << "Map " << (m.marker.empty() ? std::string("(lumps before the first map)") : m.marker + " (becomes " + m.hexenMarker + ")")
-        << ":" << end;
+    appendWrapped(out, "Map " + (m.marker.empty() ? std::string("(lumps before the first map)")
+                                                  : shownText(m.marker) + " (becomes " + m.hexenMarker + ")") + ":",
+                  0);
     if (!m.defaultThings.empty()) {
-      out << "  Thing types the table lacks, given the default " << report.defaultThing << ":" << end;
-      for (const auto& [type, n] : m.defaultThings) out << "    type " << type << ": " << count(n, "thing") << end;
+      appendWrapped(out, "Thing types the table lacks, given the default " + std::to_string(report.defaultThing) + ":", 2);
+      for (const auto& [type, n] : m.defaultThings)
+        appendWrapped(out, "type " + std::to_string(type) + ": " + count(n, "thing"), 4);
     }
     if (!m.defaultTextures.empty()) {
-      out << "  Textures the table lacks, given the default \"" << defaultTexture << "\""
-          << (defaultTexture == "-" ? " (no texture)" : "") << ":" << end;
-      for (const auto& [name, n] : m.defaultTextures) out << "    \"" << name << "\": " << count(n, "sidedef field") << end;
+      appendWrapped(out, "Textures the table lacks, given the default \"" + defaultTexture + "\"" +
+                             (defaultTexture == "-" ? " (no texture)" : "") + ":", 2);
+      for (const auto& [name, n] : m.defaultTextures)
+        appendWrapped(out, "\"" + shownText(name) + "\": " + count(n, "sidedef field"), 4);
     }
     if (!m.defaultFlats.empty()) {
-      out << "  Flats the table lacks, given the default \"" << defaultFlat << "\""
-          << (defaultFlat == "-" ? " (\"-\" is no flat)" : "") << ":" << end;
-      for (const auto& [name, n] : m.defaultFlats) out << "    \"" << name << "\": " << count(n, "sector field") << end;
+      appendWrapped(out, "Flats the table lacks, given the default \"" + defaultFlat + "\"" +
+                             (defaultFlat == "-" ? " (\"-\" is no flat)" : "") + ":", 2);
+      for (const auto& [name, n] : m.defaultFlats)
+        appendWrapped(out, "\"" + shownText(name) + "\": " + count(n, "sector field"), 4);
     }
     if (!m.missingTextures.empty() || !m.missingFlats.empty() || !m.missingThings.empty()) {
-      out << "  Names and types Hexen does not have (Hexen stops loading the map):" << end;
-      for (const auto& [name, n] : m.missingTextures) out << "    texture \"" << name << "\": " << count(n, "sidedef field") << end;
-      for (const auto& [name, n] : m.missingFlats) out << "    flat \"" << name << "\": " << count(n, "sector field") << end;
-      for (const auto& [type, n] : m.missingThings) out << "    thing type " << type << ": " << count(n, "thing") << end;
+      appendWrapped(out, "Names and types Hexen does not have (Hexen stops loading the map):", 2);
+      for (const auto& [name, n] : m.missingTextures)
+        appendWrapped(out, "texture \"" + shownText(name) + "\": " + count(n, "sidedef field"), 4);
+      for (const auto& [name, n] : m.missingFlats)
+        appendWrapped(out, "flat \"" + shownText(name) + "\": " + count(n, "sector field"), 4);
+      for (const auto& [type, n] : m.missingThings)
+        appendWrapped(out, "thing type " + std::to_string(type) + ": " + count(n, "thing"), 4);
     }
     if (!m.unknownSpecials.empty()) {
-      out << "  Line specials without a Hexen translation, made inert:" << end;
+      appendWrapped(out, "Line specials without a Hexen translation, made inert:", 2);
       for (const auto& [special, n] : m.unknownSpecials)
-        out << "    special " << special << " (" << hereticLineSpecial(special) << "): " << count(n, "line") << end;
+        appendWrapped(out, "special " + std::to_string(special) + " (" + hereticLineSpecial(special) + "): " + count(n, "line"), 4);
     }
     if (!m.inertTeleports.empty()) {
-      out << "  Teleport lines made inert:" << end;
-      for (const InertLine& l : m.inertTeleports)
-        out << "    line " << l.line << " (special " << l.special << ", tag " << l.tag << "): " << reasonText(l.reason) << end;
+      appendWrapped(out, "Teleport lines made inert:", 2);
+      appendPlaces(out, m.inertTeleports, all, 4, [](const InertLine& l) {
+        return "line " + std::to_string(l.line) + " (special " + std::to_string(l.special) + ", tag " +
+               std::to_string(l.tag) + "): " + reasonText(l.reason);
+      });
     }
     if (!m.inertDoors.empty()) {
-      out << "  Manual doors left inert:" << end;
-      for (const InertLine& l : m.inertDoors)
-        out << "    line " << l.line << " (special " << l.special << "): " << reasonText(l.reason) << end;
+      appendWrapped(out, "Manual doors left inert:", 2);
+      appendPlaces(out, m.inertDoors, all, 4, [](const InertLine& l) {
+        return "line " + std::to_string(l.line) + " (special " + std::to_string(l.special) + "): " + reasonText(l.reason);
+      });
     }
     if (!m.clearedSectorSpecials.empty()) {
-      out << "  Sector specials cleared:" << end;
+      appendWrapped(out, "Sector specials cleared:", 2);
       for (const auto& [special, n] : m.clearedSectorSpecials)
-        out << "    special " << special << " (" << hereticSectorSpecial(special) << "): " << count(n, "sector") << end;
+        appendWrapped(out, "special " + std::to_string(special) + " (" + hereticSectorSpecial(special) + "): " + count(n, "sector"), 4);
     }
     if (!m.wideTags.empty()) {
-      out << "  Tags a byte argument cannot carry (the line names tag mod 256):" << end;
-      for (const WideTag& t : m.wideTags)
-        out << "    line " << t.line << " (special " << t.special << "): " << (t.door ? "back sector tag " : "tag ")
-            << t.tag << " becomes " << (static_cast<std::uint16_t>(t.tag) & 0xFF) << end;
+      appendWrapped(out, "Tags a byte argument cannot carry (the line names tag mod 256):", 2);
+      appendPlaces(out, m.wideTags, all, 4, [](const WideTag& t) {
+        return "line " + std::to_string(t.line) + " (special " + std::to_string(t.special) + "): " +
+               (t.door ? "back sector tag " : "tag ") + std::to_string(t.tag) + " becomes " +
+               std::to_string(static_cast<std::uint16_t>(t.tag) & 0xFF);
+      });
     }
     if (m.reusedLandingIds > 0)
-      out << "  Landing ids reused: " << m.landings << " landings, " << m.reusedLandingIds
-          << " share an id with an earlier one (ids run 1 to 255)" << end;
-    out << "  Summary: " << summaryText(summarise(m)) << "." << end << end;
+      appendWrapped(out, "Landing ids reused: " + std::to_string(m.landings) + " landings, " +
+                             std::to_string(m.reusedLandingIds) + " share an id with an earlier one (ids run 1 to 255)", 2);
+    const auto rows = summaryRows(summarise(m));
+    if (rows.empty()) {
+      appendWrapped(out, "Summary: nothing to do.", 2);
+    } else {
+      appendWrapped(out, "Summary:", 2);
+      appendTable(out, rows, 4);
+    }
+    out += kLineEnd;
   }
-  out << "Total over " << count(static_cast<std::int64_t>(report.maps.size()), "map") << ": " << summaryText(summarise(report)) << "." << end;
-  return out.str();
+  // The total: how often each finding stands and in how many maps.
+  std::vector<std::vector<std::string>> rows;
+  const Summary total = summarise(report);
+  for (const SummaryField& f : kSummaryFields) {
+    if (total.*f.member == 0) continue;
+    std::int64_t maps = 0;
+    for (const MapFindings& m : report.maps) maps += summarise(m).*f.member != 0;
+    rows.push_back({f.words, std::to_string(total.*f.member), std::to_string(maps)});
+  }
+  const std::string over = "Total over " + count(static_cast<std::int64_t>(report.maps.size()), "map");
+  if (rows.empty()) {
+    appendWrapped(out, over + ": nothing to do" + (report.warnings.empty() ? "." : " beyond the warnings."), 0);
+  } else {
+    appendWrapped(out, over + ":", 0);
+    rows.insert(rows.begin(), {"", "count", "maps"});
+    appendTable(out, rows, 2);
+  }
+  return out;
 }
 
 std::string reportJson(const Report& report) {
@@ -370,6 +441,20 @@ std::string reportJson(const Report& report) {
     for (const SummaryField& f : kSummaryFields) o[f.key] = s.*f.member;
     return o;
   };
+  ordered_json warnings = ordered_json::array();
+  for (const Warning& w : report.warnings) {
+    ordered_json items = ordered_json::array();
+    for (const WarningItem& item : w.items) {
+      ordered_json i = ordered_json::object();
+      if (item.entry > 0) i["entry"] = item.entry;
+      if (!item.section.empty()) i["section"] = item.section;
+      i["name"] = item.name;
+      if (!item.section.empty()) i["hexen"] = item.hexen;
+      i["what"] = item.what;
+      items.push_back(i);
+    }
+    warnings.push_back({{"kind", warningKey(w.kind)}, {"text", w.text}, {"fix", w.fix}, {"items", items}});
+  }
   auto named = [](const std::map<std::string, std::int64_t>& m) {
     ordered_json a = ordered_json::array();
     for (const auto& [name, n] : m) a.push_back({{"name", name}, {"count", n}});
@@ -418,38 +503,44 @@ std::string reportJson(const Report& report) {
                     {"reusedLandingIds", m.reusedLandingIds},
                     {"summary", summaryJson(summarise(m))}});
   }
-  const ordered_json doc = {{"source", report.source},
+  const ordered_json doc = {{"version", kReportJsonVersion},
+                            {"source", report.source},
                             {"defaults",
                              {{"texture", nameToString(report.defaultTexture)},
                               {"flat", nameToString(report.defaultFlat)},
                               {"thing", report.defaultThing}}},
+                            {"warnings", warnings},
                             {"maps", maps},
                             {"total", summaryJson(summarise(report))}};
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
-  std::vector<std::string> paths;
-  bool json = false;
-  for (const std::string& a : arguments) {
-    if (a == "--json") json = true;
-    else paths.push_back(a);
-  }
-  if (paths.size() != 1) {
-    console.line("KOLVARD-REPORT - what a Heretic to Hexen conversion leaves to do, version 1.00");
-    console.line();
-    console.line("Usage: KOLVARD-REPORT [--json] <source_wad>");
-    console.line();
-    console.line(" source_wad : The pwad to examine");
-    console.line(" --json     : The findings as one JSON document");
+  const ParsedOptions parsed = parseReportOptions(arguments);
+  if (!parsed.options) {
+    console.line("kolvard-report: " + parsed.error);
+    console.line(reportHelp().front());
+    console.line("Try 'kolvard-report --help' for more.");
     return 1;
   }
-  const std::string source = normalisePath(paths[0]);
+  const ReportOptions& o = *parsed.options;
+  if (o.help) {
+    for (const std::string& line : reportHelp()) console.line(line);
+    return 0;
+  }
+  if (o.version) {
+    console.line(kReportVersion);
+    return 0;
+  }
+  const std::string source = normalisePath(o.source);
   if (!checkSourceExists(files, console, source)) return 1;
-  return runOnConsole(console, [&] {
+  bool stands = false;
+  const int code = runOnConsole(console, [&] {
     const Report report = buildReport(files, source);
-    console.write(json ? reportJson(report) : reportText(report));
+    console.write(o.json ? reportJson(report) : reportText(report, o.all));
+    stands = anythingStands(report);
   });
+  return code == 0 && o.strict && stands ? kFindingsStand : code;
 }
 
 }  // namespace kolvard

@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "convert/run_context.h"
+#include "report/checks.h"
 
 namespace kolvard {
+
+// The "version" of the JSON output. Within a version keys are only added,
+// never removed or renamed.
+inline constexpr int kReportJsonVersion = 1;
 
 // Names and numbers of both games bundled with the program.
 struct ReferenceLists {
@@ -67,6 +72,7 @@ struct MapFindings {
 
 struct Report {
   std::string source;
+  std::vector<Warning> warnings;  // about the source and the table, before any map
   LumpName defaultTexture{};
   LumpName defaultFlat{};
   std::int16_t defaultThing = 0;
@@ -78,6 +84,7 @@ struct Summary {
   std::int64_t defaultThings = 0, defaultTextures = 0, defaultFlats = 0, missingInHexen = 0;
   std::int64_t unknownSpecials = 0, inertTeleports = 0, inertDoors = 0, clearedSectorSpecials = 0;
   std::int64_t wideTags = 0, reusedLandingIds = 0;
+  bool operator==(const Summary&) const = default;
 };
 
 // One count of a summary: where it is kept, its JSON key, its words in the
@@ -92,10 +99,13 @@ extern const std::array<SummaryField, 10> kSummaryFields;
 
 Summary summarise(const MapFindings& map);
 Summary summarise(const Report& report);
+// Whether anything stands: a warning or a finding of any map.
+bool anythingStands(const Report& report);
 
 // Builds the report for the source; file failures end it as in kolvard.
 Report buildReport(FileSystem& files, const std::string& source);
-std::string reportText(const Report& report);
+// The text shows a few places of each finding; with all, every one.
+std::string reportText(const Report& report, bool all = false);
 std::string reportJson(const Report& report);
 
 // The whole program: arguments without the program name; returns the exit code.

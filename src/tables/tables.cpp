@@ -32,10 +32,16 @@ void addName(std::vector<NameMapping>& map, std::unordered_map<std::uint64_t, st
 void applyLine(const std::string& line, Section& section, ConversionTables& tables) {
   if (line.empty() || line[0] == '#') return;
   if (line[0] == '[') {
-    if (line == "[DEFAULTS]") section = Section::defaults;
-    else if (line == "[TEXTURES]") section = Section::textures;
-    else if (line == "[FLATS]") section = Section::flats;
-    else if (line == "[THINGS]") section = Section::things;
+    if (line == "[DEFAULTS]") {
+      section = Section::defaults;
+      tables.defaultsSection = true;
+    } else if (line == "[TEXTURES]") {
+      section = Section::textures;
+    } else if (line == "[FLATS]") {
+      section = Section::flats;
+    } else if (line == "[THINGS]") {
+      section = Section::things;
+    }
     return;
   }
   const std::string entry = trimLeft(line);

@@ -33,6 +33,7 @@ struct ConversionTables {
   LumpName defaultTexture{};
   LumpName defaultFlat{};
   std::int16_t defaultThing = 0;
+  bool defaultsSection = false;  // whether the file has a [DEFAULTS] line
   // The first entry for each key, so a lookup costs no scan.
   std::unordered_map<std::uint64_t, std::size_t> textureIndex;
   std::unordered_map<std::uint64_t, std::size_t> flatIndex;

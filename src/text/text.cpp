@@ -110,4 +110,13 @@ std::string upperCase(std::string_view s) {
   return out;
 }
 
+std::string shownText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) c = '?';
+  }
+  return out;
+}
+
 }  // namespace kolvard

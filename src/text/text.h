@@ -38,5 +38,8 @@ std::string intToString(std::int16_t value);
 std::int16_t stringToInt(std::string_view s);
 // Upper-cases "a" to "z" only.
 std::string upperCase(std::string_view s);
+// The text as a terminal may show it: each byte below 0x20, 0x7F and 0x80 to
+// 0x9F (control characters) becomes "?".
+std::string shownText(std::string_view s);
 
 }  // namespace kolvard

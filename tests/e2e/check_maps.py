@@ -145,18 +145,39 @@ def check_report(report, text, source_path, target_path, table_path, omg):
         for key, value in shown.items():
             if found["summary"][key] != value:
                 failures.append("%s: report says %s %d, the target shows %d" % (sname, key, found["summary"][key], value))
-    labels = ["default things", "default textures", "default flats", "missing in Hexen", "untranslated specials",
-              "inert teleports", "inert doors", "sector specials cleared", "wide tags", "reused landing ids"]
-    fields = ["defaultThings", "defaultTextures", "defaultFlats", "missingInHexen", "unknownSpecials",
-              "inertTeleports", "inertDoors", "clearedSectorSpecials", "wideTags", "reusedLandingIds"]
-    summaries = [l for l in text.split("\r\n") if l.startswith("  Summary: ") or l.startswith("Total over ")]
+    labels = {"default things": "defaultThings", "default textures": "defaultTextures",
+              "default flats": "defaultFlats", "missing in Hexen": "missingInHexen",
+              "untranslated specials": "unknownSpecials", "inert teleports": "inertTeleports",
+              "inert doors": "inertDoors", "sector specials cleared": "clearedSectorSpecials",
+              "wide tags": "wideTags", "reused landing ids": "reusedLandingIds"}
+    lines = text.split("\r\n")
+    for line in lines:
+        if len(line) > 80:
+            failures.append("text line of %d columns: %r" % (len(line), line[:90]))
+    # Each summary: its rows "label  count" (the total's "label  count  maps")
+    # hold the non-zero counts; "nothing to do" when there are none.
+    summaries = []
+    for i, line in enumerate(lines):
+        if line.startswith("  Summary:") or line.startswith("Total over "):
+            rows = {}
+            if not line.endswith(":"):
+                summaries.append(rows)
+                continue
+            for row in lines[i + 1 + line.startswith("Total"):]:
+                if not row.strip():
+                    break
+                label, _, rest = row.strip().rpartition("  ")
+                if line.startswith("Total"):
+                    label, _, rest = label.strip().rpartition("  ")
+                rows[labels.get(label.strip(), label.strip())] = int(rest)
+            summaries.append(rows)
     expected = [m["summary"] for m in report["maps"]] + [report["total"]]
     if len(summaries) != len(expected):
-        failures.append("text has %d summary lines, JSON %d" % (len(summaries), len(expected)))
-    for line, summary in zip(summaries, expected):
-        want = ", ".join("%s %d" % (label, summary[field]) for label, field in zip(labels, fields)) + "."
-        if not line.endswith(want):
-            failures.append("text summary %r does not match JSON %r" % (line, want))
+        failures.append("text has %d summaries, JSON %d" % (len(summaries), len(expected)))
+    for rows, summary in zip(summaries, expected):
+        want = {k: v for k, v in summary.items() if v}
+        if rows != want:
+            failures.append("text summary %r does not match JSON %r" % (rows, want))
     return failures
 
 

@@ -92,6 +92,12 @@ TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
   EXPECT_EQ(m.wideTags[1].tag, 9000);
   EXPECT_TRUE(m.wideTags[1].door);
   EXPECT_EQ(m.reusedLandingIds, 0);
+  ASSERT_EQ(report.warnings.size(), 2u);
+  EXPECT_EQ(warningKey(report.warnings[0].kind), "no-mapinfo");
+  EXPECT_EQ(warningKey(report.warnings[1].kind), "entry-not-in-hexen");
+  ASSERT_EQ(report.warnings[1].items.size(), 2u);
+  EXPECT_EQ(report.warnings[1].items[0].hexen, "NOSUCHTX");
+  EXPECT_EQ(report.warnings[1].items[1].hexen, "6666");
 
   // The converted target shows the same inert lines.
   testing::CapturedConsole console;
@@ -106,6 +112,10 @@ TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
 
   // JSON carries the same findings.
   const auto doc = nlohmann::json::parse(reportJson(report));
+  EXPECT_EQ(doc["version"], 1);
+  EXPECT_EQ(doc["warnings"][1]["kind"], "entry-not-in-hexen");
+  EXPECT_EQ(doc["warnings"][1]["items"][0],
+            nlohmann::json({{"section", "[TEXTURES]"}, {"name", "GRSTNPB"}, {"hexen", "NOSUCHTX"}, {"what", "texture"}}));
   EXPECT_EQ(doc["maps"][0]["summary"]["inertTeleports"], 2);
   EXPECT_EQ(doc["maps"][0]["inertTeleports"][1]["reason"], "no-landing");
   EXPECT_EQ(doc["total"]["wideTags"], 2);
@@ -144,7 +154,88 @@ TEST_F(ReportRun, FailuresEndAsInKolvard) {
   PosixFileSystem disk;
   ReadOnlyOverlay files(disk);
   EXPECT_EQ(runReport(files, console, {}), 1);
-  EXPECT_NE(console.text().find("Usage: KOLVARD-REPORT [--json] <source_wad>\r\n"), std::string::npos);
+  EXPECT_NE(console.text().find("Usage: kolvard-report [--json] [--all] [--strict] <source_wad>\r\n"), std::string::npos);
+}
+
+// Every line of the text within 80 columns, the summaries as aligned rows.
+TEST_F(ReportRun, TextFitsEightyColumns) {
+  const std::string longName = "maps/" + std::string(90, 'n') + "/SRC.WAD";
+  fs::create_directories(fs::path(longName).parent_path());
+  fs::copy_file("SRC.WAD", longName);
+  PosixFileSystem disk;
+  ReadOnlyOverlay files(disk);
+  const std::string text = reportText(buildReport(files, longName), true);
+  std::size_t lines = 0;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 2, ++lines) {
+    end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - at, 80u) << text.substr(at, end - at);
+  }
+  EXPECT_GT(lines, 30u);
+  EXPECT_NE(text.find("  Summary:\r\n"
+                      "    default things            1\r\n"
+                      "    default textures          1\r\n"
+                      "    default flats             1\r\n"
+                      "    missing in Hexen         13\r\n"
+                      "    untranslated specials     1\r\n"
+                      "    inert teleports           2\r\n"
+                      "    inert doors               1\r\n"
+                      "    sector specials cleared   2\r\n"
+                      "    wide tags                 2\r\n\r\n"
+                      "Total over 1 map:\r\n"
+                      "                           count  maps\r\n"
+                      "  default things               1     1\r\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(ReportRun, CommandLine) {
+  const std::string cleanTable =
+      "[DEFAULTS]\nDEFAULTTEXTURE=CASTLE07\nDEFAULTFLAT=F_012\nDEFAULTTHING=9001\n"
+      "[TEXTURES]\n-=-\nGRSTNPB=CASTLE07\n[FLATS]\nFLOOR00=F_010\nFLAT504=F_009\n[THINGS]\n1=1\n";
+  testing::MapBuilder map;
+  map.room(0, 0, 256, 256);
+  map.thing(64, 64, 1);
+  testing::WadBuilder wad;
+  map.addTo(wad, "E1M1");
+  wad.lump("MAPINFO", Bytes{'m', 'a', 'p', ' ', '1'});
+  writeFile("CLEAN.WAD", wad.build());
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string table;
+    int code;
+    std::string starts;  // the start of the output
+  } cases[] = {
+      {"findings", {"SRC.WAD"}, kTable, 0, "Conversion report for SRC.WAD\r\n"},
+      {"findings, strict", {"--strict", "SRC.WAD"}, kTable, 10, "Conversion report for SRC.WAD\r\n"},
+      {"strict JSON", {"SRC.WAD", "--json", "--strict"}, kTable, 10, "{\n  \"version\": 1,\n"},
+      {"a table warning alone, strict", {"--strict", "CLEAN.WAD"}, kTable, 10, "Conversion report"},
+      {"nothing stands, strict", {"--strict", "CLEAN.WAD"}, cleanTable, 0, "Conversion report for CLEAN.WAD\r\n"},
+      {"help", {"--help"}, kTable, 0, "Usage: kolvard-report [--json] [--all] [--strict] <source_wad>\r\n\r\nTells"},
+      {"help before a path", {"SRC.WAD", "--help"}, kTable, 0, "Usage: kolvard-report"},
+      {"version", {"--version"}, kTable, 0, "kolvard-report (kolvard) 1.00\r\n"},
+      {"an unknown option", {"--verbose", "SRC.WAD"}, kTable, 1, "kolvard-report: unknown option --verbose\r\n"},
+      {"two sources", {"SRC.WAD", "CLEAN.WAD"}, kTable, 1, "kolvard-report: more than one source_wad given\r\n"},
+      {"a path after --", {"--", "--strict"}, kTable, 1, "Your source pwad does not exist.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::writeText("HEXEN.CS", c.table);
+    testing::CapturedConsole console;
+    PosixFileSystem disk;
+    ReadOnlyOverlay files(disk);
+    EXPECT_EQ(runReport(files, console, c.arguments), c.code);
+    EXPECT_TRUE(console.text().starts_with(c.starts)) << console.text().substr(0, 300);
+  }
+  // The strict run says why: nothing but the warnings of a clean source.
+  testing::writeText("HEXEN.CS", cleanTable);
+  testing::CapturedConsole console;
+  PosixFileSystem disk;
+  ReadOnlyOverlay files(disk);
+  EXPECT_EQ(runReport(files, console, {"CLEAN.WAD"}), 0);
+  EXPECT_TRUE(console.text().ends_with("  Summary: nothing to do.\r\n\r\nTotal over 1 map: nothing to do.\r\n"))
+      << console.text();
 }
 
 testing::FakeFileSystem fakeFiles() {

@@ -1,0 +1,55 @@
+#include "report/options.h"
+
+namespace kolvard {
+
+ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
+  ReportOptions o;
+  std::vector<std::string> paths;
+  bool optionsEnded = false;
+  for (const std::string& a : arguments) {
+    if (optionsEnded || a == "-" || !a.starts_with("-")) {
+      paths.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--all") {
+      o.all = true;
+    } else if (a == "--strict") {
+      o.strict = true;
+    } else if (a == "--help") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else {
+      return {std::nullopt, "unknown option " + a};
+    }
+  }
+  if (o.help || o.version) return {o, ""};
+  if (paths.empty()) return {std::nullopt, "no source_wad given"};
+  if (paths.size() > 1) return {std::nullopt, "more than one source_wad given"};
+  o.source = paths[0];
+  return {o, ""};
+}
+
+std::vector<std::string> reportHelp() {
+  return {
+      "Usage: kolvard-report [--json] [--all] [--strict] <source_wad>",
+      "",
+      "Tells what converting the Heretic PWAD source_wad with kolvard and the",
+      "HEXEN.CS of the current directory would lose or leave to do, map by map,",
+      "without writing anything.",
+      "",
+      "  --json     print the findings as one JSON document",
+      "  --all      list every place of a finding (the text shows a few)",
+      "  --strict   exit with 10 when any finding or warning stands",
+      "  --help     print this help and exit",
+      "  --version  print the version and exit",
+      "",
+      "Exit status: 0 when the report was made (also with findings, unless",
+      "--strict), 1 for a wrong command line or a missing source, 10 with",
+      "--strict when anything stands, otherwise kolvard's runtime-error code.",
+  };
+}
+
+}  // namespace kolvard

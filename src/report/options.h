@@ -1,0 +1,35 @@
+// kolvard-report's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kolvard {
+
+inline constexpr const char* kReportVersion = "kolvard-report (kolvard) 1.00";
+// kolvard-report --strict exits with this when a finding or warning stands;
+// no runtime error has it.
+inline constexpr int kFindingsStand = 10;
+
+struct ReportOptions {
+  bool json = false;
+  bool all = false;     // text lists every place of a finding
+  bool strict = false;  // exit kFindingsStand when anything stands
+  bool help = false;
+  bool version = false;
+  std::string source;
+};
+
+// The options of the arguments (without the program name), or the reason
+// they are wrong. "--" ends the options.
+struct ParsedOptions {
+  std::optional<ReportOptions> options;
+  std::string error;
+};
+ParsedOptions parseReportOptions(const std::vector<std::string>& arguments);
+
+// The text of --help, lines without their ends.
+std::vector<std::string> reportHelp();
+
+}  // namespace kolvard

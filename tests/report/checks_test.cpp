@@ -1,0 +1,175 @@
+#include "report/checks.h"
+
+#include <gtest/gtest.h>
+
+#include "report/report.h"
+#include "support/conversion.h"
+
+namespace kolvard {
+namespace {
+
+using testing::Bytes;
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A Heretic map with the given marker, and lumps of any kind behind it.
+Bytes pwad(const std::vector<std::string>& extra = {}, const std::string& id = "PWAD") {
+  testing::MapBuilder map;
+  map.room(0, 0, 256, 256);
+  testing::WadBuilder wad;
+  map.addTo(wad, "E1M1");
+  for (const std::string& name : extra) wad.lump(name, text("lump data"));
+  return wad.build(id);
+}
+
+// Lumps named as a Hexen map is: marker, 20-byte things, 16-byte lines,
+// BEHAVIOR behind the BLOCKMAP.
+Bytes hexenPwad() {
+  testing::WadBuilder wad;
+  wad.lump("MAP01").lump("THINGS", Bytes(20)).lump("LINEDEFS", Bytes(32));
+  for (const char* name : {"SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"})
+    wad.lump(name);
+  wad.lump("BEHAVIOR", Bytes(16));
+  return wad.build();
+}
+
+Bytes withHeader(Bytes wad, std::int32_t count, std::int32_t offset) {
+  WadHeader h;
+  stringToId("PWAD", h.identification);
+  h.lumpCount = count;
+  h.directoryOffset = offset;
+  encode(h, std::span<std::uint8_t, WadHeader::kSize>(wad.data(), WadHeader::kSize));
+  return wad;
+}
+
+// A directory that claims one entry more than the file holds.
+Bytes oneEntryMore() {
+  Bytes wad = pwad();
+  WadHeader h;
+  decode(std::span<const std::uint8_t, WadHeader::kSize>(wad.data(), WadHeader::kSize), h);
+  return withHeader(wad, h.lumpCount + 1, h.directoryOffset);
+}
+
+// The first directory entry's size set past the end of the file.
+Bytes cutShort() {
+  Bytes wad = pwad({"MAPINFO"});
+  const auto offset = static_cast<std::size_t>(wad[8] | wad[9] << 8 | wad[10] << 16 | wad[11] << 24);
+  LumpEntry e;
+  decode(std::span<const std::uint8_t, LumpEntry::kSize>(wad.data() + offset + 16, LumpEntry::kSize), e);
+  e.size = 1 << 20;
+  encode(e, std::span<std::uint8_t, LumpEntry::kSize>(wad.data() + offset + 16, LumpEntry::kSize));
+  return wad;
+}
+
+std::vector<std::string> keys(const std::vector<Warning>& warnings) {
+  std::vector<std::string> out;
+  for (const Warning& w : warnings) out.emplace_back(warningKey(w.kind));
+  return out;
+}
+
+std::vector<std::string> items(const Warning& w) {
+  std::vector<std::string> out;
+  for (const WarningItem& i : w.items)
+    out.push_back(std::to_string(i.entry) + " " + i.section + i.name + "=" + i.hexen + " " + i.what);
+  return out;
+}
+
+TEST(SourceChecks, EachSourceGetsItsWarnings) {
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  const struct {
+    const char* what;
+    Bytes source;
+    std::vector<std::string> keys;
+    std::string firstText;  // the first warning's text, when checked
+  } cases[] = {
+      {"an empty file", {}, {"not-a-wad"}, "IN.WAD is not a WAD file: it is empty."},
+      {"a short text", text("hello"), {"not-a-wad"}, "IN.WAD is not a WAD file: it holds 5 bytes, fewer than a WAD header's 12."},
+      {"a PNG picture", png, {"not-a-wad"}, "IN.WAD is not a WAD file: it starts with \"?PNG\", not \"PWAD\" or \"IWAD\"."},
+      {"a text file", text("# notes on my maps\nE1M1 is the docks\n"), {"not-a-wad"}, ""},
+      {"a directory past the end", withHeader(pwad(), 12, 1 << 20), {"not-a-wad"},
+       "IN.WAD is damaged or not a WAD file: its directory of 12 entries at offset 1048576 does not fit the "
+       "file of 462 bytes."},
+      {"a negative lump count", withHeader(pwad(), -1, 12), {"not-a-wad"}, ""},
+      {"one entry more than the file holds", oneEntryMore(), {"not-a-wad", "no-mapinfo"}, ""},
+      {"a lump past the end", cutShort(), {"lumps-outside-file"}, ""},
+      {"an IWAD", pwad({}, "IWAD"), {"iwad", "no-mapinfo"}, "IN.WAD is an IWAD, a game's main file, not a PWAD of maps."},
+      {"a Hexen PWAD", hexenPwad(), {"hexen-maps", "no-map"}, "IN.WAD already holds maps in Hexen's format:"},
+      {"no map", testing::WadBuilder().lump("DEMO1", text("demo")).lump("MAPINFO").build(), {"no-map"}, ""},
+      {"a map without MAPINFO", pwad(), {"no-mapinfo"}, ""},
+      {"a map with MAPINFO", pwad({"MAPINFO"}), {}, ""},
+      {"a map with a lower-case mapinfo", pwad({"mapinfo"}), {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::Conversion conversion(c.source);
+    const std::vector<Warning> warnings = checkSource(conversion.run, "IN.WAD");
+    EXPECT_EQ(keys(warnings), c.keys);
+    if (!c.firstText.empty() && !warnings.empty()) {
+      EXPECT_EQ(warnings[0].text, c.firstText);
+    }
+    for (const Warning& w : warnings) EXPECT_FALSE(w.fix.empty());
+  }
+}
+
+TEST(SourceChecks, HexenMapsAndCutLumpsNameTheirEntries) {
+  testing::Conversion hexen(hexenPwad());
+  const auto warnings = checkSource(hexen.run, "IN.WAD");
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(items(warnings[0]), (std::vector<std::string>{"1 MAP01= MAPxx map marker", "3 LINEDEFS= 16-byte LINEDEFS records",
+                                                           "12 BEHAVIOR= BEHAVIOR behind a BLOCKMAP"}));
+  EXPECT_EQ(warnings[0].fix,
+            "Convert the Heretic original instead. kolvard reads ExMy maps of 10-byte things and 14-byte lines; "
+            "it would garble these.");
+
+  testing::Conversion cut(cutShort());
+  const auto cutWarnings = checkSource(cut.run, "IN.WAD");
+  ASSERT_EQ(cutWarnings.size(), 1u);
+  EXPECT_EQ(items(cutWarnings[0]), (std::vector<std::string>{"2 THINGS= "}));
+  EXPECT_EQ(cutWarnings[0].text,
+            "1 of IN.WAD's lumps lie partly or wholly past the end of the file; the conversion cuts them there:");
+}
+
+TEST(SourceChecks, LinesOfBothLengthsSayNothing) {
+  // 112 bytes are 8 Heretic lines or 7 Hexen ones.
+  testing::WadBuilder wad;
+  wad.lump("E1M1").lump("THINGS").lump("LINEDEFS", Bytes(112)).lump("MAPINFO");
+  testing::Conversion conversion(wad.build());
+  EXPECT_TRUE(checkSource(conversion.run, "IN.WAD").empty());
+}
+
+TEST(TableChecks, EachTableGetsItsWarnings) {
+  const std::string good = "[DEFAULTS]\nDEFAULTTEXTURE=CASTLE07\nDEFAULTFLAT=F_012\nDEFAULTTHING=9001\n";
+  const struct {
+    const char* what;
+    std::string table;
+    std::vector<std::string> keys;
+    std::vector<std::string> items;  // of the last warning
+  } cases[] = {
+      {"good defaults", good, {}, {}},
+      {"no texture: fine", "[DEFAULTS]\nDEFAULTTEXTURE=-\nDEFAULTFLAT=F_012\nDEFAULTTHING=9001\n", {}, {}},
+      {"no [DEFAULTS]", "DEFAULTTEXTURE=CASTLE07\n[TEXTURES]\nGRSTNPB=CASTLE07\n", {"no-defaults-section"}, {}},
+      {"an empty file", "", {"no-defaults-section"}, {}},
+      {"defaults Hexen lacks", "[DEFAULTS]\nDEFAULTTEXTURE=GRSTNPB\nDEFAULTTHING=2035\n",
+       {"default-not-in-hexen"},
+       {"0 [DEFAULTS]DEFAULTTEXTURE=GRSTNPB texture", "0 [DEFAULTS]DEFAULTFLAT= flat",
+        "0 [DEFAULTS]DEFAULTTHING=2035 thing type"}},
+      {"entries Hexen lacks", good + "[TEXTURES]\n-=-\nGRSTNPB=CASTLE07\ngrstnpb=NOSUCHTX\nSTNGLS1=STNGLS1\n"
+                                     "[FLATS]\nFLOOR00=F_010\nFLAT504=FLAT504\n[THINGS]\n7=6666\n7=1\n2035=9001\n",
+       {"entry-not-in-hexen"},
+       {"0 [TEXTURES]STNGLS1=STNGLS1 texture", "0 [FLATS]FLAT504=FLAT504 flat", "0 [THINGS]7=6666 thing type"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConversionTables tables;
+    parseConversionTables(c.table, tables);
+    const std::vector<Warning> warnings = checkTables(tables, referenceLists());
+    EXPECT_EQ(keys(warnings), c.keys);
+    if (!warnings.empty()) {
+      EXPECT_EQ(items(warnings.back()), c.items);
+    }
+    for (const Warning& w : warnings) EXPECT_FALSE(w.fix.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kolvard
