@@ -1,0 +1,287 @@
+"""The report page in a real browser: headless chromium loads the pages, runs
+their script, and the tests read the DOM and the screenshot.
+
+Usage: browser_test.py --fixtures <page_fixtures binary>
+Exit 77 (skipped) when no chromium is installed."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chromium  # noqa: E402
+
+BROWSER = None
+PAGES = {}  # name: path
+WINDOW = (1400, 1000)
+
+ONE_SIDED = chromium.hex_colour("#1a1a1a")
+BACKGROUND = chromium.hex_colour("#fbfaf5")
+KIND_COLOURS = {"exit": "#00a24a", "keydoor": "#ff8800", "untranslated": "#e0201b", "options": "#ff6f00", "widetag": "#ff1493",
+                "landing": "#8a2be2", "defthing": "#e8112d"}
+EXTERNAL = re.compile(r"^\s*(https?:|//|file:)", re.I)
+URL_ATTRIBUTES = ("src", "href", "xlink:href", "action", "formaction", "poster", "data", "srcset", "background",
+                  "cite", "manifest", "ping")
+
+
+def marks(tree, plan):
+    """Marks of a plan: its paths inside g.marks, by id."""
+    svg = tree.by_id[plan]
+    group = next(n for n in svg.walk() if n.tag == "g" and "marks" in n.classes())
+    return {n.attrs["id"]: n for n in group.walk() if n.tag == "path"}
+
+
+def kind_of(mark):
+    return next(c[2:] for c in mark.classes() if c.startswith("k-"))
+
+
+def entry_for(tree, section, text):
+    """The list entry of a place whose link reads text, within a map section."""
+    for n in tree.by_id[section].walk():
+        if n.tag == "a" and n.text() == text and n.parent.tag == "li" and "id" in n.parent.attrs:
+            return n.parent
+    raise AssertionError("no list entry for " + text)
+
+
+def read_tree(path):
+    with open(path, encoding="utf-8") as f:
+        return chromium.parse(f.read())
+
+
+class PageChecks:
+    """Checks every page must pass."""
+
+    def assert_self_contained(self, path):
+        with open(path, encoding="utf-8") as f:
+            html = f.read()
+        self.assertNotRegex(html, r"url\s*\(", "a CSS url()")
+        self.assertNotIn("@import", html)
+        for node in chromium.parse(html).elements():
+            for name, value in node.attrs.items():
+                if name in URL_ATTRIBUTES and value is not None:
+                    self.assertFalse(EXTERNAL.match(value), "%s=%r on <%s>" % (name, value, node.tag))
+                    if name in ("href", "xlink:href"):
+                        self.assertTrue(value.startswith("#"), "%s=%r" % (name, value))
+            self.assertNotIn(node.tag, ("img", "link", "iframe", "object", "embed", "audio", "video", "image"))
+            if node.tag == "script":
+                self.assertNotIn("src", node.attrs)
+
+    def assert_links_meet_marks(self, tree):
+        """Every mark has a list entry f<id> linking to it, every link names a mark."""
+        all_marks = {}
+        for svg in tree.elements("svg"):
+            if "plan" in svg.classes():
+                all_marks.update(marks(tree, svg.attrs["id"]))
+        self.assertTrue(all_marks)
+        for mark_id in all_marks:
+            entry = tree.by_id.get("f" + mark_id[1:])
+            self.assertIsNotNone(entry, mark_id)
+            links = [n for n in entry.walk() if n.tag == "a" and n.attrs.get("href") == "#" + mark_id]
+            self.assertEqual(len(links), 1, mark_id)
+        for a in tree.elements("a"):
+            href = a.attrs.get("href", "")
+            if re.match(r"^#m[0-9]+-[0-9]+$", href):
+                self.assertIn(href[1:], all_marks)
+            elif href.startswith("#"):
+                self.assertIn(href[1:], tree.by_id, href)
+        return all_marks
+
+    def assert_drawn(self, png, rect, kinds):
+        """The plan area holds the one-sided line colour and each kind's colour."""
+        counts = chromium.colour_counts(png, rect)
+        total = sum(counts.values())
+        self.assertGreater(total, 10000)
+        self.assertLess(counts.get(BACKGROUND, 0), total * 0.995, "blank plan")
+        self.assertGreater(chromium.near(counts, ONE_SIDED, 12), 300)
+        for kind in kinds:
+            self.assertGreater(chromium.near(counts, chromium.hex_colour(KIND_COLOURS[kind]), 12), 3, kind)
+
+
+class FixturePage(unittest.TestCase, PageChecks):
+    """The hand-made model of tests/page/page_fixtures.cpp."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = PAGES["fixture"]
+        cls.tree = read_tree(cls.path)
+
+    def test_holds_no_external_reference(self):
+        self.assert_self_contained(self.path)
+
+    def test_marks_per_kind(self):
+        found = {}
+        for mark in marks(self.tree, "plan0").values():
+            found[kind_of(mark)] = found.get(kind_of(mark), 0) + 1
+        self.assertEqual(found, {"exit": 1, "keydoor": 2, "teleport": 1, "untranslated": 1, "widetag": 1,
+                                 "cleared": 2, "deftexture": 1, "defthing": 1, "options": 2, "landing": 1})
+        self.assertEqual(marks(self.tree, "plan1"), {})
+        self.assertEqual(marks(self.tree, "plan2"), {})
+        # The legend counts places: the inert door without vertexes is listed there.
+        legend = {li.attrs.get("data-kind"): li.text() for li in self.tree.by_id["map0"].walk() if li.tag == "li"
+                  and "tg" in li.classes()}
+        self.assertIn("inert door 1", [li.text() for li in self.tree.by_id["map0"].walk() if li.tag == "li"])
+        self.assertEqual(legend["deftexture"], "texture taking the default 16")
+
+    def test_named_marks(self):
+        all_marks = self.assert_links_meet_marks(self.tree)
+        cases = [  # list text, kind, what the entry says, the mark's path (y negated)
+            ("line 7", "exit", "give line 7 special 74 Teleport_NewMap(2, 0)", "M768-512l0 512"),
+            ("line 13", "keydoor", "(640,512)-(640,768)", "M640-512l0-256"),
+            ("line 12", "teleport", "tag 9: no sector has tag 9", "M512-256l256 0"),
+            ("sector 1", "cleared", "tag 0", "M768 0l512 0 0-512-512 0 0 512z"),
+            ("sector 2", "cleared", "tag 5", "M0-1024h1280v256h-1280z"),
+            ("thing 4", "options", "type 66 at (400,400)", "M400-400h0"),
+        ]
+        for text, kind, says, d in cases:
+            with self.subTest(text):
+                entry = entry_for(self.tree, "map0", text)
+                mark = all_marks["m" + entry.attrs["id"][1:]]
+                self.assertEqual(kind_of(mark), kind)
+                self.assertIn(says, entry.text())
+                self.assertEqual(mark.attrs["d"], d)
+        # The finding's own fix stands in its heading.
+        key = entry_for(self.tree, "map0", "line 13").parent.parent
+        self.assertIn("special 13 Door_LockedRaise(tag, 35, 75, 3)", key.text())
+        # A place without vertexes is listed without a mark.
+        door = [n for n in self.tree.by_id["map0"].walk() if n.tag == "li" and n.text().startswith("line 40")]
+        self.assertEqual(len(door), 1)
+        self.assertNotIn("id", door[0].attrs)
+
+    def test_wad_texts_stay_text(self):
+        results, dom = chromium.probe(BROWSER, self.path, [], WINDOW)
+        heading = next(n for n in dom.by_id["map1"].walk() if n.tag == "h2")
+        self.assertTrue(heading.text().startswith("E<&\"'\u00e9? becomes MAP02"), heading.text())
+        table = dom.by_id["maps"]
+        self.assertIn("E<&\"'\u00e9?", [a.text() for a in table.walk() if a.tag == "a"])
+        warning = next(n for n in dom.by_id["warnings"].walk() if n.tag == "b")
+        self.assertEqual(warning.text(), "no MAPINFO lump: <script>alert(1)</script>")
+        self.assertEqual(len(dom.elements("script")), 2)  # the page's and the probe's
+        self.assertEqual(dom.elements("title")[0].text(), "kolvard-report: maps/s\u00fcd<1>.wad")
+        titles = [n.text() for n in dom.by_id["map0"].walk() if n.tag == "b"]
+        self.assertIn("A<B&\"'\u00e9? takes the default", titles)
+        # The script ran: every plan knows its whole-map view.
+        for svg in (n for n in dom.elements("svg") if "plan" in n.classes()):
+            self.assertEqual(svg.attrs.get("data-home"), svg.attrs["viewbox"])
+
+    def test_hover_and_click_link_list_and_marks(self):
+        exit_entry = entry_for(self.tree, "map0", "line 7").attrs["id"]
+        key_entry = entry_for(self.tree, "map0", "line 13").attrs["id"]
+        thing_entry = entry_for(self.tree, "map0", "thing 5").attrs["id"]
+        exit_mark, key_mark, thing_mark = ("m" + e[1:] for e in (exit_entry, key_entry, thing_entry))
+        texture_mark = next(i for i, m in marks(self.tree, "plan0").items() if kind_of(m) == "deftexture")
+        home = self.tree.by_id["plan0"].attrs["viewbox"]
+        steps = [
+            ["hover", "#" + exit_mark],
+            ["leave", "#" + exit_mark],
+            ["click", "a[href='#%s']" % key_mark],
+            ["visibility", "#" + texture_mark],
+            ["hover", "#f" + texture_mark[1:]],
+            ["visibility", "#" + texture_mark],
+            ["leave", "#f" + texture_mark[1:]],
+            ["click", "#" + thing_mark],
+            ["click", "#map0 .legend li[data-kind='exit']"],
+            ["visibility", "#" + exit_mark],
+            ["click", "#map0 .legend li[data-kind='exit']"],
+            ["visibility", "#" + exit_mark],
+            ["click", "#map0 .legend li[data-kind='deftexture']"],
+            ["visibility", "#" + texture_mark],
+        ]
+        results, _ = chromium.probe(BROWSER, self.path, steps, WINDOW)
+        for r in results:
+            self.assertTrue(r["found"], r["step"])
+        hovered = results[0]["state"]
+        self.assertEqual(set(hovered["hi"]), {exit_mark, exit_entry})
+        for words in ("line 7", "special 11 (S1 exit level)", "give line 7 special 74 Teleport_NewMap(2, 0)"):
+            self.assertIn(words, hovered["info"]["info0"])
+        self.assertEqual(results[1]["state"]["hi"], [])
+        clicked = results[2]["state"]
+        self.assertEqual(set(clicked["hi"]), {key_mark, key_entry})
+        self.assertIn("line 13", clicked["info"]["info0"])
+        self.assertIn("Door_LockedRaise", clicked["info"]["info0"])
+        # Clicking the entry zoomed the plan onto the line (640,512)-(640,768).
+        x, y, w, h = (float(v) for v in clicked["view"]["plan0"].split())
+        self.assertNotEqual(clicked["view"]["plan0"], home)
+        self.assertLess(abs(x + w / 2 - 640), 2)
+        self.assertLess(abs(y + h / 2 + 640), 2)
+        # A grouped mark shows only while pointed at.
+        self.assertEqual(results[3]["visibility"], "hidden")
+        self.assertEqual(results[5]["visibility"], "visible")
+        self.assertIn("add A<B&\"'\u00e9? = CASTLE07 under [TEXTURES]", results[5]["state"]["info"]["info0"])
+        self.assertEqual(set(results[6]["state"]["hi"]), {key_mark, key_entry})  # back to the pinned one
+        self.assertEqual(set(results[7]["state"]["hi"]), {thing_mark, thing_entry})
+        self.assertIn("type 68 at (1100,900)", results[7]["state"]["info"]["info0"])
+        # The legend hides and shows a kind.
+        self.assertEqual(results[9]["visibility"], "hidden")
+        self.assertEqual(results[11]["visibility"], "visible")
+        self.assertEqual(results[13]["visibility"], "visible")
+
+    def test_screenshot_draws_the_plan(self):
+        results, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)
+        rect = results[0]["state"]["rect"]["plan0"]
+        with tempfile.TemporaryDirectory() as scratch:
+            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
+        width, height, _, _ = chromium.decode_png(png)
+        self.assertEqual((width, height), WINDOW)
+        visible = [rect[0], rect[1], rect[2], min(rect[3], height - rect[1])]
+        self.assertGreater(visible[3], 200)
+        self.assert_drawn(png, visible, ["exit", "keydoor", "untranslated", "options", "widetag"])
+
+
+class BigPage(unittest.TestCase, PageChecks):
+    """A generated map of 30,000 lines."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = PAGES["big"]
+        cls.tree = read_tree(cls.path)
+
+    def test_holds_no_external_reference(self):
+        self.assert_self_contained(self.path)
+
+    def test_lines_are_two_paths_and_marks_meet_the_list(self):
+        svg = self.tree.by_id["plan0"]
+        base = [n for n in svg.children if not isinstance(n, str) and n.tag == "path"]
+        self.assertEqual([sorted(n.classes()) for n in base], [["two"], ["one"]])
+        # 5,000 rooms of four one-sided walls: the one-sided path moves 5,000 times.
+        self.assertEqual(base[1].attrs["d"].count("M"), 5000)
+        found = {}
+        for mark in self.assert_links_meet_marks(self.tree).values():
+            found[kind_of(mark)] = found.get(kind_of(mark), 0) + 1
+        self.assertEqual(found, {"untranslated": 52, "cleared": 50, "defthing": 95, "deftexture": 1})
+
+    def test_opens_and_draws(self):
+        entry = entry_for(self.tree, "map0", "line 5242").attrs["id"]
+        results, dom = chromium.probe(BROWSER, self.path, [["click", "#%s a" % entry]], WINDOW)
+        state = results[0]["state"]
+        self.assertEqual(set(state["hi"]), {entry, "m" + entry[1:]})
+        self.assertNotEqual(state["view"]["plan0"], dom.by_id["plan0"].attrs["data-home"])
+        fresh, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)
+        rect = fresh[0]["state"]["rect"]["plan0"]
+        with tempfile.TemporaryDirectory() as scratch:
+            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
+        self.assert_drawn(png, [rect[0], rect[1], rect[2], min(rect[3], WINDOW[1] - rect[1])], ["untranslated", "defthing"])
+
+
+def main():
+    global BROWSER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--fixtures", required=True, help="the page_fixtures program")
+    args, rest = parser.parse_known_args()
+    BROWSER = chromium.find_chromium()
+    if BROWSER is None:
+        print("no chromium: skipped")
+        return 77
+    with tempfile.TemporaryDirectory(prefix="kolvard-pages-") as scratch:
+        subprocess.run([args.fixtures, scratch], check=True)
+        PAGES["fixture"] = os.path.join(scratch, "fixture.html")
+        PAGES["big"] = os.path.join(scratch, "big.html")
+        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
