@@ -1,6 +1,7 @@
 #!/bin/sh
 # acsgen must refuse a listing whose script outgrows its slot, a wrong
-# string length and an unknown p-code, and accept the real listing.
+# string length, an unknown p-code and malformed operands, each time naming
+# the listing's line, and accept the real listing.
 set -eu
 acsgen=$1
 listing=$2
@@ -13,6 +14,10 @@ expect_refusal() { # sed expression, what
   if "$acsgen" "$scratch/bad.acs" "$scratch/bad.cpp" "$scratch/bad.lmp" 2>"$scratch/err"; then
     echo "acsgen accepted: $2"; exit 1
   fi
+  # Every refusal names the line: "<listing>:<line>: <what>".
+  if ! grep -q "^$scratch/bad.acs:[1-9][0-9]*: " "$scratch/err"; then
+    echo "no line number for $2: $(cat "$scratch/err")"; exit 1
+  fi
   echo "refused $2: $(cat "$scratch/err")"
 }
 # script 6 has a 4-byte slot: a second instruction cannot fit
@@ -21,3 +26,7 @@ expect_refusal 's/^string "Ready"/string "Ready!"/' "a string of the wrong lengt
 expect_refusal 's/^    GAMESKILL$/    GAMESKILLS/' "an unknown p-code"
 expect_refusal 's/^    DELAYDIRECT 105$/    DELAYDIRECT/' "a missing operand"
 expect_refusal 's/^script 9 closed args 1/script 9 closed args 0/' "a wrong argument count"
+expect_refusal 's/^    PUSHNUMBER 7$/    PUSHNUMBER x7/' "an operand that is not a number"
+expect_refusal 's/^    PUSHNUMBER 7$/    PUSHNUMBER 7x/' "an operand with trailing characters"
+expect_refusal 's/^    PUSHNUMBER 7$/    PUSHNUMBER 4294967303/' "an operand past 32 bits"
+expect_refusal '$d' "a last script without its end"

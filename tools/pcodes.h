@@ -46,7 +46,6 @@ inline constexpr std::int32_t kTerminate = 1;
 
 // The fixed layout of the block.
 inline constexpr std::int32_t kImageSize = 7424;
-inline constexpr std::int32_t kCodeStart = 8;
 inline constexpr std::int32_t kStringStart = 7032;
 inline constexpr std::int32_t kDirectoryOffset = 7160;
 

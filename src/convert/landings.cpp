@@ -9,7 +9,7 @@ namespace kolvard {
 
 std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std::int16_t py) {
   const std::int64_t count = recordCount<HereticLinedef>(run, t + kLinedefsFromThings);
-  std::int64_t best = 32767;
+  std::int64_t best = kNoCrossing;
   std::int64_t found = -1;
   bool frontFaces = false;
   RecordView<HereticLinedef> lines(run, t + kLinedefsFromThings);
@@ -22,12 +22,14 @@ std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std:
     auto [line, inBlock] = lines.run(i, lineScratch);
     const std::int64_t end = std::min(count, i + inBlock);
     for (; i < end; ++i, line += HereticLinedef::kSize) {
-      const std::int16_t v1 = readLe16s({line, 14}, 0), v2 = readLe16s({line, 14}, 2);
+      const std::span<const std::uint8_t> lineBytes(line, HereticLinedef::kSize);
+      const std::int16_t v1 = readLe16s(lineBytes, HereticLinedef::kV1At);
+      const std::int16_t v2 = readLe16s(lineBytes, HereticLinedef::kV2At);
       // Read each vertex before the next fetch, which may refill the window.
-      const std::uint8_t* a = vertexes.bytes(v1, aScratch);
-      const std::int16_t x1 = readLe16s({a, 4}, 0), y1 = readLe16s({a, 4}, 2);
-      const std::uint8_t* b = vertexes.bytes(v2, bScratch);
-      const std::int16_t x2 = readLe16s({b, 4}, 0), y2 = readLe16s({b, 4}, 2);
+      const std::span<const std::uint8_t> a(vertexes.bytes(v1, aScratch), Vertex::kSize);
+      const std::int16_t x1 = readLe16s(a, Vertex::kXAt), y1 = readLe16s(a, Vertex::kYAt);
+      const std::span<const std::uint8_t> b(vertexes.bytes(v2, bScratch), Vertex::kSize);
+      const std::int16_t x2 = readLe16s(b, Vertex::kXAt), y2 = readLe16s(b, Vertex::kYAt);
       if ((y1 > py) == (y2 > py)) continue;
       // Exact in 64 bits; division truncates toward zero.
       const std::int64_t q = (std::int64_t{x2} - x1) * (std::int64_t{py} - y1) / (std::int64_t{y2} - y1);

@@ -6,9 +6,12 @@
 namespace kolvard {
 
 std::int16_t convertThingFlags(std::int16_t options) {
-  auto r = static_cast<std::uint16_t>(static_cast<std::uint16_t>(options) | 0x03E0u);
-  if (options & 0x0010) r |= 0x0400u;
-  if (r & 0x0400u) r &= 0xFCFFu;
+  // Present for every class; in single-player and cooperative games unless
+  // only in multiplayer, then in deathmatch only.
+  const auto o = static_cast<std::uint16_t>(options);
+  std::uint16_t r = o | HexenThing::kFighterClericMage | HexenThing::kSinglePlayer | HexenThing::kCooperative;
+  if (o & HereticThing::kMultiplayerOnly) r |= HexenThing::kDeathmatch;
+  if (r & HexenThing::kDeathmatch) r &= static_cast<std::uint16_t>(~(HexenThing::kSinglePlayer | HexenThing::kCooperative));
   return static_cast<std::int16_t>(r);
 }
 
@@ -28,11 +31,11 @@ std::int16_t takeLandingTid(RunContext& run) {
   return run.nextTid;
 }
 
-void convertThings(RunContext& run, std::int64_t entry) {
-  const LumpEntry source = sourceEntry(run, entry);
-  run.landings.clear();
-  LumpWriter lump(run, source.name, progressText("Converting", source.name));
-  const std::int64_t count = source.size / static_cast<std::int64_t>(HereticThing::kSize);
+namespace {
+
+// The view over the things ends with this function, before the landing
+// search opens two views of its own.
+void writeThings(RunContext& run, std::int64_t entry, std::int64_t count, LumpWriter& lump) {
   RecordView<HereticThing> things(run, entry);
   for (std::int64_t i = 0; i < count; ++i) {
     const HereticThing thing = things[i];
@@ -44,6 +47,15 @@ void convertThings(RunContext& run, std::int64_t entry) {
     run.observer.thing(i, thing, out);
     lump.writeRecord(out);
   }
+}
+
+}  // namespace
+
+void convertThings(RunContext& run, std::int64_t entry) {
+  const LumpEntry source = sourceEntry(run, entry);
+  run.landings.clear();
+  LumpWriter lump(run, source.name, progressText("Converting", source.name));
+  writeThings(run, entry, source.size / static_cast<std::int64_t>(HereticThing::kSize), lump);
   lump.finish();
   resolveTeleportLandings(run, entry);
 }

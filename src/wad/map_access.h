@@ -17,7 +17,6 @@ namespace kolvard {
 inline constexpr std::int64_t kLinedefsFromThings = 1;
 inline constexpr std::int64_t kSidedefsFromThings = 2;
 inline constexpr std::int64_t kVertexesFromThings = 3;
-inline constexpr std::int64_t kSectorsFromThings = 7;
 inline constexpr std::int64_t kSidedefsFromLinedefs = 1;
 inline constexpr std::int64_t kSectorsFromLinedefs = 6;
 
@@ -84,8 +83,13 @@ class RecordView {
       return scratch.data();
     }
     unpin();
-    slot_ = cachedSlot(run_, block, Where::readRecord);
-    ++run_.input.cache.pins[slot_];
+    const auto slot = cachedSlot(run_, block, Where::readRecord);
+    if (!slot) {
+      readInput(run_, position, scratch, Where::readRecord);
+      return scratch.data();
+    }
+    slot_ = *slot;
+    pinSlot(run_.input.cache, slot_);
     pinned_ = true;
     windowStart_ = blockStart;
     windowLength_ = static_cast<std::uint64_t>(usable - kSize - blockStart + 1);
@@ -94,8 +98,9 @@ class RecordView {
   }
 
   void unpin() {
-    if (pinned_) --run_.input.cache.pins[slot_];
+    if (pinned_) unpinSlot(run_.input.cache, slot_);
     pinned_ = false;
+    windowLength_ = 0;
   }
 
   WadFiles& run_;

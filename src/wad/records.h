@@ -50,6 +50,8 @@ inline void encode(const LumpEntry& e, std::span<std::uint8_t, LumpEntry::kSize>
 
 struct HereticThing {
   static constexpr std::size_t kSize = 10;
+  // Option bits Heretic gives a meaning the conversion changes.
+  static constexpr std::uint16_t kMultiplayerOnly = 0x0010;
   std::int16_t x = 0;
   std::int16_t y = 0;
   std::int16_t angle = 0;
@@ -75,6 +77,11 @@ inline void encode(const HereticThing& t, std::span<std::uint8_t, HereticThing::
 
 struct HexenThing {
   static constexpr std::size_t kSize = 20;
+  // Option bits: the classes and the game types the thing is present in.
+  static constexpr std::uint16_t kFighterClericMage = 0x00E0;
+  static constexpr std::uint16_t kSinglePlayer = 0x0100;
+  static constexpr std::uint16_t kCooperative = 0x0200;
+  static constexpr std::uint16_t kDeathmatch = 0x0400;
   std::int16_t tid = 0;
   std::int16_t x = 0;
   std::int16_t y = 0;
@@ -112,6 +119,10 @@ inline void encode(const HexenThing& t, std::span<std::uint8_t, HexenThing::kSiz
 
 struct HereticLinedef {
   static constexpr std::size_t kSize = 14;
+  // Where the vertex numbers lie, for the landing search that reads them
+  // straight from the record's bytes.
+  static constexpr std::size_t kV1At = 0;
+  static constexpr std::size_t kV2At = 2;
   std::int16_t v1 = 0;
   std::int16_t v2 = 0;
   std::int16_t flags = 0;
@@ -122,8 +133,8 @@ struct HereticLinedef {
 };
 
 inline void decode(std::span<const std::uint8_t, HereticLinedef::kSize> in, HereticLinedef& l) {
-  l.v1 = readLe16s(in, 0);
-  l.v2 = readLe16s(in, 2);
+  l.v1 = readLe16s(in, HereticLinedef::kV1At);
+  l.v2 = readLe16s(in, HereticLinedef::kV2At);
   l.flags = readLe16s(in, 4);
   l.special = readLe16s(in, 6);
   l.tag = readLe16s(in, 8);
@@ -132,8 +143,8 @@ inline void decode(std::span<const std::uint8_t, HereticLinedef::kSize> in, Here
 }
 
 inline void encode(const HereticLinedef& l, std::span<std::uint8_t, HereticLinedef::kSize> out) {
-  writeLe16(out, 0, l.v1);
-  writeLe16(out, 2, l.v2);
+  writeLe16(out, HereticLinedef::kV1At, l.v1);
+  writeLe16(out, HereticLinedef::kV2At, l.v2);
   writeLe16(out, 4, l.flags);
   writeLe16(out, 6, l.special);
   writeLe16(out, 8, l.tag);
@@ -233,18 +244,20 @@ inline void encode(const Sector& s, std::span<std::uint8_t, Sector::kSize> out) 
 
 struct Vertex {
   static constexpr std::size_t kSize = 4;
+  static constexpr std::size_t kXAt = 0;
+  static constexpr std::size_t kYAt = 2;
   std::int16_t x = 0;
   std::int16_t y = 0;
 };
 
 inline void decode(std::span<const std::uint8_t, Vertex::kSize> in, Vertex& v) {
-  v.x = readLe16s(in, 0);
-  v.y = readLe16s(in, 2);
+  v.x = readLe16s(in, Vertex::kXAt);
+  v.y = readLe16s(in, Vertex::kYAt);
 }
 
 inline void encode(const Vertex& v, std::span<std::uint8_t, Vertex::kSize> out) {
-  writeLe16(out, 0, v.x);
-  writeLe16(out, 2, v.y);
+  writeLe16(out, Vertex::kXAt, v.x);
+  writeLe16(out, Vertex::kYAt, v.y);
 }
 
 }  // namespace kolvard

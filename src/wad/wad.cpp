@@ -1,7 +1,6 @@
 #include "wad/wad.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -9,6 +8,7 @@ namespace kolvard {
 
 namespace {
 
+// The slot the block was loaded into, or kSlots when every way is pinned.
 std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
   BlockCache& cache = run.input.cache;
   const std::size_t set = static_cast<std::size_t>(blockIndex) % BlockCache::kSets;
@@ -21,9 +21,8 @@ std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
     }
     if (cache.pins[s] == 0 && (victim == BlockCache::kSlots || cache.lastUse[s] < cache.lastUse[victim])) victim = s;
   }
-  // At most two record views live at once (a scan and a search inside it),
-  // so a set always keeps an unpinned way; never overwrite a pinned one.
-  if (victim == BlockCache::kSlots) std::abort();
+  // A pinned way is never overwritten.
+  if (victim == BlockCache::kSlots) return victim;
   const std::int64_t start = blockIndex * BlockCache::kBlockSize;
   const std::int64_t length = std::min(BlockCache::kBlockSize, run.input.fileSize - start);
   cache.block[victim] = -1;
@@ -42,11 +41,27 @@ std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
 
 }  // namespace
 
-std::size_t cachedSlot(WadFiles& run, std::int64_t blockIndex, Where where) {
+std::optional<std::size_t> cachedSlot(WadFiles& run, std::int64_t blockIndex, Where where) {
   BlockCache& cache = run.input.cache;
-  if (cache.block[cache.lastSlot] != blockIndex) cache.lastSlot = loadBlock(run, blockIndex, where);
-  return cache.lastSlot;
+  if (cache.block[cache.lastSlot] == blockIndex) return cache.lastSlot;
+  const std::size_t slot = loadBlock(run, blockIndex, where);
+  if (slot == BlockCache::kSlots) return std::nullopt;
+  cache.lastSlot = slot;
+  return slot;
 }
+
+namespace {
+
+// Reads the range, which lies inside the file, past the cache.
+void readUncached(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where) {
+  check(run.files.seek(run.input.file, position), where);
+  const IoResult r = run.files.read(run.input.file, out);
+  check(r, where);
+  // A file that shrank under us reads as zero bytes.
+  std::memset(out.data() + r.count, 0, out.size() - static_cast<std::size_t>(r.count));
+}
+
+}  // namespace
 
 void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where) {
   std::int64_t at = position;
@@ -66,7 +81,10 @@ void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out
     const std::int64_t inFile = run.input.fileSize - at;
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
         {BlockCache::kBlockSize - offset, inFile, static_cast<std::int64_t>(out.size() - done)}));
-    std::memcpy(out.data() + done, slotData(run, cachedSlot(run, blockIndex, where)) + offset, n);
+    if (const auto slot = cachedSlot(run, blockIndex, where))
+      std::memcpy(out.data() + done, slotData(run, *slot) + offset, n);
+    else
+      readUncached(run, at, std::span(out.data() + done, n), where);
     done += n;
     at += static_cast<std::int64_t>(n);
   }

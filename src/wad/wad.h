@@ -28,7 +28,9 @@ struct BlockCache {
   std::int64_t block[kSlots] = {};
   std::uint64_t lastUse[kSlots] = {};
   // A pinned slot is never reloaded; record views pin the block they point
-  // into. At most two views live at once, so every set keeps a free way.
+  // into. At most two views live at once (a scan and a search inside it),
+  // so a set keeps a free way; should every way be pinned, the bytes are
+  // read from the file instead.
   std::uint32_t pins[kSlots] = {};
   std::uint64_t clock = 0;
   std::size_t lastSlot = 0;
@@ -77,12 +79,16 @@ LumpEntry sourceEntry(const WadFiles& run, std::int64_t entry);
 // Reads the working copy at an absolute position through the cache; the part
 // of the range outside the file reads as zero bytes.
 void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where);
-// The cache slot holding the block (position / kBlockSize), loading it when
-// needed. The slot's bytes stay valid until the next block is loaded.
-std::size_t cachedSlot(WadFiles& run, std::int64_t blockIndex, Where where);
+// The cache slot holding the block (position / kBlockSize), loading it into
+// the least recently used unpinned way of its set; none when every way of
+// the set is pinned. The slot's bytes stay valid until the next block is
+// loaded, or while the slot is pinned.
+std::optional<std::size_t> cachedSlot(WadFiles& run, std::int64_t blockIndex, Where where);
 inline const std::uint8_t* slotData(const WadFiles& run, std::size_t slot) {
   return run.input.cache.storage[slot].get();
 }
+inline void pinSlot(BlockCache& cache, std::size_t slot) { ++cache.pins[slot]; }
+inline void unpinSlot(BlockCache& cache, std::size_t slot) { --cache.pins[slot]; }
 
 // Writes into the working copy at an absolute position inside the file.
 void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8_t> bytes, Where where);

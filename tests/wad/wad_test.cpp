@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/conversion.h"
 #include "wad/map_access.h"
 
@@ -131,6 +133,45 @@ TEST(MapAccess, WrittenSectorIsReadBackAndReachesTheFile) {
   const auto inFile = testing::unpack<Sector>(
       std::span(conv.workingCopy().data() + sectors.filePos, static_cast<std::size_t>(sectors.size)));
   EXPECT_EQ(inFile[1].tag, 42);
+}
+
+// Blocks b, b + kSets, ... share a set: pinning every way of one set leaves
+// a fifth block of it nowhere to go, so it is read past the cache.
+TEST(BlockCache, AFullyPinnedSetFallsBackToReadingTheFile) {
+  constexpr std::int64_t kStride = BlockCache::kSets * BlockCache::kBlockSize;
+  const auto ways = static_cast<std::int64_t>(BlockCache::kWays);
+  Bytes data(static_cast<std::size_t>(kStride * ways + BlockCache::kBlockSize));
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251);
+  Conversion conv(WadBuilder().lump("BIG", data).build());
+  // The lump starts behind the 12-byte header: record r of it is at r * 4 + 12.
+  auto recordAt = [](std::int64_t position) { return (position - 12) / static_cast<std::int64_t>(Vertex::kSize); };
+  auto expected = [&](std::int64_t record) {
+    const auto at = static_cast<std::size_t>(record) * Vertex::kSize;
+    return Vertex{static_cast<std::int16_t>(data[at] | data[at + 1] << 8),
+                  static_cast<std::int16_t>(data[at + 2] | data[at + 3] << 8)};
+  };
+  std::vector<std::unique_ptr<RecordView<Vertex>>> pinned;
+  std::vector<std::int64_t> records;
+  for (std::int64_t w = 0; w < ways; ++w) {
+    pinned.push_back(std::make_unique<RecordView<Vertex>>(conv.run, 1));
+    records.push_back(recordAt(w * kStride + 16));
+    (*pinned.back())[records.back()];
+  }
+  const std::int64_t fifth = recordAt(ways * kStride + 16);
+  RecordView<Vertex> view(conv.run, 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    const Vertex v = view[fifth + pass];
+    EXPECT_EQ(v.x, expected(fifth + pass).x);
+    EXPECT_EQ(v.y, expected(fifth + pass).y);
+    std::array<std::uint8_t, 8> bytes{};
+    readInput(conv.run, ways * kStride + 16, bytes, Where::readRecord);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data.begin() + ways * kStride + 4));
+  }
+  // The pinned blocks were never overwritten.
+  for (std::size_t w = 0; w < pinned.size(); ++w) {
+    EXPECT_EQ((*pinned[w])[records[w]].x, expected(records[w]).x) << w;
+    EXPECT_EQ((*pinned[w])[records[w] + 1].y, expected(records[w] + 1).y) << w;
+  }
 }
 
 }  // namespace
