@@ -103,32 +103,38 @@ OpenResult PosixFileSystem::create(const std::string& path) {
   return {0, FileId{fd}};
 }
 
-IoResult PosixFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {
+namespace {
+
+// Repeats a read(2) or write(2) of the rest until all `size` bytes are moved;
+// no bytes end a read at the end of the file and fail a write.
+template <typename Call>
+IoResult whole(std::size_t size, bool writing, Call call) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(f.handle, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = call(done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return {errorCodeOf(errno), static_cast<std::int64_t>(done)};
     }
-    if (n == 0) break;
+    if (n == 0) {
+      if (writing) return {kDiskFull, static_cast<std::int64_t>(done)};
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return {0, static_cast<std::int64_t>(done)};
 }
 
+}  // namespace
+
+IoResult PosixFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {
+  return whole(bytes.size(), false,
+               [&](std::size_t done) { return ::read(f.handle, bytes.data() + done, bytes.size() - done); });
+}
+
 IoResult PosixFileSystem::write(FileId f, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(f.handle, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {errorCodeOf(errno), static_cast<std::int64_t>(done)};
-    }
-    if (n == 0) return {kDiskFull, static_cast<std::int64_t>(done)};
-    done += static_cast<std::size_t>(n);
-  }
-  return {0, static_cast<std::int64_t>(done)};
+  return whole(bytes.size(), true,
+               [&](std::size_t done) { return ::write(f.handle, bytes.data() + done, bytes.size() - done); });
 }
 
 IoResult PosixFileSystem::seek(FileId f, std::int64_t position) {

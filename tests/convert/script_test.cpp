@@ -15,8 +15,7 @@ namespace kolvard {
 namespace {
 
 std::int32_t at32(std::span<const std::uint8_t> b, std::int32_t offset) {
-  const auto o = static_cast<std::size_t>(offset);
-  return static_cast<std::int32_t>(b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<std::uint32_t>(b[o + 3]) << 24));
+  return readLe32s(b, static_cast<std::size_t>(offset));
 }
 
 TEST(ScriptImage, LayoutMatchesTheFixedTable) {
@@ -154,6 +153,30 @@ TEST(ScriptImage, DisassemblyMatchesTheListing) {
   for (std::size_t i = 0; i < strings.size(); ++i) {
     const auto offset = static_cast<std::size_t>(at32(image, 7372 + 4 * static_cast<std::int32_t>(i)));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data() + offset)), strings[i]);
+  }
+}
+
+// The block's directory holds each script as the listing declares it: its
+// number (open scripts 1000 above) and its argument count.
+TEST(ScriptImage, DirectoryMatchesTheListing) {
+  std::ifstream in(KOLVARD_DATA_DIR "/behavior.acs");
+  ASSERT_TRUE(in);
+  std::vector<std::pair<std::int32_t, std::int32_t>> declared;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string word, kind, args;
+    std::int32_t number = 0, arguments = 0;
+    if (!(words >> word) || word != "script") continue;
+    ASSERT_TRUE(words >> number >> kind >> args >> arguments) << line;
+    declared.emplace_back(kind == "open" ? number + 1000 : number, arguments);
+  }
+  const auto image = scriptImage();
+  const std::int32_t directory = at32(image, 4);
+  ASSERT_EQ(at32(image, directory), static_cast<std::int32_t>(declared.size()));
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    const std::int32_t entry = directory + 4 + 12 * static_cast<std::int32_t>(i);
+    EXPECT_EQ(at32(image, entry), declared[i].first) << i;
+    EXPECT_EQ(at32(image, entry + 8), declared[i].second) << i;
   }
 }
 

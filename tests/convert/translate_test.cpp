@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -73,6 +74,50 @@ TEST(SpecialTable, MatchesTheExpectedTableForEveryNumber) {
     EXPECT_EQ(rule->arg2, e.arg2) << n;
     EXPECT_EQ(rule->arg3, e.arg3) << n;
     EXPECT_EQ(rule->bits, e.bits) << n;
+  }
+}
+
+// Heretic's line specials as data/reference lists them: number to trigger
+// ("W1", "SR", "D1", ...) and action.
+std::map<int, std::pair<std::string, std::string>> hereticLineSpecials() {
+  std::map<int, std::pair<std::string, std::string>> specials;
+  std::ifstream in(KOLVARD_REFERENCE_DIR "/heretic-line-actions.md");
+  EXPECT_TRUE(in);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 4 || line[0] != '|' || line[2] < '0' || line[2] > '9') continue;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) {
+      const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    if (cells.size() >= 3) specials[std::stoi(cells[0])] = {cells[1], cells[2]};
+  }
+  return specials;
+}
+
+// Where the Heretic trigger alone decides the activation, the rule follows
+// it: lines walked over stay crossed (repeatable when WR), manual doors are
+// pushed and name the sector behind them; teleports name a landing.
+TEST(SpecialTable, FollowsHereticsTriggersAsTheReferenceListsThem) {
+  const auto heretic = hereticLineSpecials();
+  ASSERT_GT(heretic.size(), 80u);
+  for (const SpecialRule& rule : specialRules()) {
+    SCOPED_TRACE(rule.heretic);
+    const auto it = heretic.find(rule.heretic);
+    ASSERT_NE(it, heretic.end()) << "not a Heretic special";
+    const auto& [trigger, action] = it->second;
+    if (trigger == "W1") {
+      EXPECT_EQ(rule.bits, 0);
+    }
+    if (trigger == "WR") {
+      EXPECT_EQ(rule.bits, kRepeatable);
+    }
+    if (trigger[0] == 'D') {
+      EXPECT_EQ(rule.arg1, ArgSource::doorTag);
+      EXPECT_EQ(rule.bits, kActivatePush | kRepeatable);
+    }
+    EXPECT_EQ(rule.arg1 == ArgSource::landingTid, action.find("teleport") != std::string::npos) << action;
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "support/fake_files.h"
+#include "support/fault_walk.h"
 #include "support/wad_builder.h"
 
 namespace kolvard {
@@ -22,27 +22,30 @@ TEST(RunConversion, UsageMissingSourceAndWorkingCopyRefused) {
                             "Usuage: KOLVARD <source_wad> <target_wad>\r\n\r\n source_wad : The pwad to convert\r\n"
                             " target_wad : The new pwad\r\n";
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a"}, {"a", "b", "c"}}) {
-    FakeFileSystem fs;
+    FakeFileSystem fake;
+    testing::FaultyFileSystem fs(fake);
     testing::CapturedConsole console;
     EXPECT_EQ(runConversion(fs, console, args), 1);
     EXPECT_EQ(console.text(), usage);
     EXPECT_TRUE(fs.calls.empty());
   }
   {
-    FakeFileSystem fs;
+    FakeFileSystem fake;
+    testing::FaultyFileSystem fs(fake);
     testing::CapturedConsole console;
     EXPECT_EQ(runConversion(fs, console, {"none", "out"}), 1);
     EXPECT_EQ(console.text(), kBanner + "Your source pwad does not exist.\r\n");
     EXPECT_TRUE(fs.calls.empty());
   }
   for (const auto& args : std::vector<std::vector<std::string>>{{"$TMPWAD$.WAD", "out"}, {"in.wad", "$TMPWAD$.WAD"}}) {
-    FakeFileSystem fs;
-    fs.files["$TMPWAD$.WAD"] = {1, 2, 3};
-    fs.files["in.wad"] = {};
+    FakeFileSystem fake;
+    fake.files["$TMPWAD$.WAD"] = {1, 2, 3};
+    fake.files["in.wad"] = {};
+    testing::FaultyFileSystem fs(fake);
     testing::CapturedConsole console;
     EXPECT_EQ(runConversion(fs, console, args), 1);
     EXPECT_EQ(console.text(), kBanner + "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.\r\n");
-    EXPECT_EQ(fs.files["$TMPWAD$.WAD"], (Bytes{1, 2, 3}));
+    EXPECT_EQ(fake.files["$TMPWAD$.WAD"], (Bytes{1, 2, 3}));
     EXPECT_TRUE(fs.calls.empty());
   }
 }
@@ -73,44 +76,34 @@ FakeFileSystem sampleFiles() {
 // that the run ends right there, with the error line behind the console's
 // current text, and leaves the source untouched.
 TEST(RunFailure, EveryFileOperationEndsTheRun) {
-  FakeFileSystem clean = sampleFiles();
-  testing::CapturedConsole cleanConsole;
-  ASSERT_EQ(runConversion(clean, cleanConsole, {"IN.WAD", "OUT.WAD"}), 0);
-  ASSERT_FALSE(clean.files.contains("$TMPWAD$.WAD"));
-  const std::map<Op, int> totals = clean.calls;
-  const std::regex errorLine("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-  int walked = 0;
-  for (const auto& [op, total] : totals) {
-    for (int k = 1; k <= total; ++k) {
-      for (int code : {5, 101}) {
-        SCOPED_TRACE(::testing::Message() << opName(op) << " #" << k << " code " << code);
-        FakeFileSystem fs = sampleFiles();
-        fs.fault = testing::Fault{op, k, code};
-        testing::CapturedConsole console;
-        EXPECT_EQ(runConversion(fs, console, {"IN.WAD", "OUT.WAD"}), code);
-        const std::string& text = console.text();
-        const std::size_t lineStart = text.rfind("Runtime error ");
-        ASSERT_NE(lineStart, std::string::npos);
-        std::smatch m;
-        const std::string tail = text.substr(lineStart);
-        ASSERT_TRUE(std::regex_match(tail, m, errorLine)) << tail;
-        EXPECT_EQ(std::stoi(m[1]), code);
-        // Everything before the error line is what a good run showed so far.
-        EXPECT_EQ(cleanConsole.text().compare(0, lineStart, text, 0, lineStart), 0);
-        EXPECT_EQ(fs.files.at("IN.WAD"), sampleSource());
-        // Nothing is cleaned up: the working copy stays once it was created.
-        EXPECT_EQ(fs.files.contains("$TMPWAD$.WAD"), !(op == Op::create && k == 1));
-        // Until the directory is written the target keeps its provisional header.
-        if (fs.files.contains("OUT.WAD") && op != Op::close && op != Op::erase && text.find("Deleting") == std::string::npos) {
-          const Bytes& out = fs.files.at("OUT.WAD");
-          if (out.size() >= 12) {
-            EXPECT_EQ(Bytes(out.begin(), out.begin() + 12), (Bytes{'P', 'W', 'A', 'D', 0, 0, 0, 0, 12, 0, 0, 0}));
-          }
-        }
-        ++walked;
+  std::string cleanText;
+  const int walked = testing::walkFaults({5, 101}, [&](const std::optional<testing::Fault>& fault) {
+    FakeFileSystem fake = sampleFiles();
+    testing::FaultyFileSystem fs(fake, fault);
+    testing::CapturedConsole console;
+    const int code = runConversion(fs, console, {"IN.WAD", "OUT.WAD"});
+    const std::string& text = console.text();
+    if (!fault) {
+      EXPECT_EQ(code, 0);
+      EXPECT_FALSE(fake.files.contains("$TMPWAD$.WAD"));
+      cleanText = text;
+      return fs.calls;
+    }
+    const Op op = fault->op;
+    EXPECT_EQ(code, fault->code);
+    testing::expectEndsWithRuntimeError(cleanText, text, fault->code);
+    EXPECT_EQ(fake.files.at("IN.WAD"), sampleSource());
+    // Nothing is cleaned up: the working copy stays once it was created.
+    EXPECT_EQ(fake.files.contains("$TMPWAD$.WAD"), !(op == Op::create && fault->nth == 1));
+    // Until the directory is written the target keeps its provisional header.
+    if (fake.files.contains("OUT.WAD") && op != Op::close && op != Op::erase && text.find("Deleting") == std::string::npos) {
+      const Bytes& out = fake.files.at("OUT.WAD");
+      if (out.size() >= 12) {
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 12), (Bytes{'P', 'W', 'A', 'D', 0, 0, 0, 0, 12, 0, 0, 0}));
       }
     }
-  }
+    return fs.calls;
+  });
   EXPECT_GT(walked, 20);
 }
 

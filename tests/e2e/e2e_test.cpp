@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "support/scratch.h"
+#include "support/wad_check.h"
 
 namespace kolvard {
 namespace {
@@ -102,14 +103,8 @@ TEST_F(Scratch, OneMapConvertsByteExact) {
   const char* names[] = {"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
                          "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP", "BEHAVIOR"};
   ASSERT_EQ(out.directory.size(), 12u);
-  std::int32_t position = 12;
-  for (std::size_t i = 0; i < 12; ++i) {
-    EXPECT_EQ(out.name(i), names[i]);
-    EXPECT_EQ(out.directory[i].filePos, position);
-    position += out.directory[i].size;
-  }
-  EXPECT_EQ(out.header.directoryOffset, position);
-  EXPECT_EQ(out.bytes.size(), static_cast<std::size_t>(position) + 12 * 16);
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(out.name(i), names[i]);
+  EXPECT_EQ(testing::targetProblem(out.bytes), "");
   EXPECT_EQ(out.lump(0), (Bytes{'v', 'e', 'r', 's', 'i', 'o', 'n', ' ', '2', '.', '3', 0}));
   for (std::size_t i : {4u, 5u, 6u, 7u, 9u, 10u}) EXPECT_EQ(out.lump(i), in.lump(i)) << names[i];
   EXPECT_EQ(out.directory[11].size, 7424);

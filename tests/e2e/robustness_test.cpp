@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "support/scratch.h"
+#include "support/wad_check.h"
 
 namespace kolvard {
 namespace {
@@ -21,23 +22,9 @@ using testing::Bytes;
 using testing::readFile;
 using testing::writeFile;
 
-void put32(Bytes& b, std::size_t at, std::int32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
-}
-
 // The target's directory describes exactly the bytes of the file: header,
 // lumps back to back, directory last.
-void expectWellFormedTarget(const Bytes& target) {
-  ASSERT_GE(target.size(), 12u);
-  testing::ParsedWad out = testing::parseWad(target);
-  std::int64_t position = 12;
-  for (const LumpEntry& e : out.directory) {
-    EXPECT_EQ(e.filePos, position);
-    position += e.size;
-  }
-  EXPECT_EQ(out.header.directoryOffset, position);
-  EXPECT_EQ(target.size(), static_cast<std::size_t>(position) + out.directory.size() * 16);
-}
+void expectWellFormedTarget(const Bytes& target) { EXPECT_EQ(testing::targetProblem(target), ""); }
 
 class Robustness : public ::testing::Test {
  protected:
@@ -81,7 +68,7 @@ TEST_F(Robustness, MalformedSourcesConvertWithoutFault) {
   const Bytes good = mapWad([](testing::MapBuilder&) {});
   auto patched = [&](std::size_t at, std::int32_t value) {
     Bytes b = good;
-    put32(b, at, value);
+    writeLe32(b, at, value);
     return b;
   };
   const std::int32_t dirOffset = static_cast<std::int32_t>(good.size() - 11 * 16);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_files.h"
+#include "support/faulty_files.h"
 #include "support/wad_builder.h"
 
 namespace kolvard {
@@ -24,7 +25,8 @@ TEST(ReadOnlyOverlay, WritesStayInMemoryPerFileAndLaterReadsSeeThem) {
   FakeFileSystem base;
   base.files["A"] = {0, 1, 2, 3, 4, 5, 6, 7};
   base.files["B"] = {10, 11, 12, 13, 14, 15, 16, 17};
-  ReadOnlyOverlay files(base);
+  testing::FaultyFileSystem counting(base);
+  ReadOnlyOverlay files(counting);
   const OpenResult a = files.open("A", OpenMode::readWrite);
   const OpenResult b = files.open("B", OpenMode::readWrite);
   ASSERT_EQ(a.error, 0);
@@ -47,7 +49,7 @@ TEST(ReadOnlyOverlay, WritesStayInMemoryPerFileAndLaterReadsSeeThem) {
   EXPECT_EQ(files.close(b.file).error, 0);
   // The base was opened for reading only and never written.
   EXPECT_EQ(base.files["A"], (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(base.calls[testing::Op::write], 0);
+  EXPECT_EQ(counting.calls[testing::Op::write], 0);
   EXPECT_EQ(base.openHandles(), 0);
   EXPECT_EQ(files.written("A").size(), 2u);
 }
@@ -56,7 +58,8 @@ TEST(ReadOnlyOverlay, CreatedFilesDiscardWhatTheyAreGiven) {
   FakeFileSystem base;
   base.files["SRC"] = Bytes(100, 7);
   base.files["OLD"] = {1, 2, 3};
-  ReadOnlyOverlay files(base);
+  testing::FaultyFileSystem counting(base);
+  ReadOnlyOverlay files(counting);
   const OpenResult target = files.create("OLD");
   ASSERT_EQ(target.error, 0);
   EXPECT_EQ(files.write(target.file, Bytes(12, 0)).count, 12);
@@ -77,20 +80,21 @@ TEST(ReadOnlyOverlay, CreatedFilesDiscardWhatTheyAreGiven) {
   EXPECT_EQ(base.files["OLD"], (Bytes{1, 2, 3}));
   EXPECT_TRUE(base.files.contains("SRC"));
   EXPECT_EQ(files.close(source.file).error, 0);
-  EXPECT_EQ(base.calls[testing::Op::create], 0);
-  EXPECT_EQ(base.calls[testing::Op::erase], 0);
+  EXPECT_EQ(counting.calls[testing::Op::create], 0);
+  EXPECT_EQ(counting.calls[testing::Op::erase], 0);
 }
 
 TEST(ReadOnlyOverlay, TheBaseFailuresComeThrough) {
   FakeFileSystem base;
   base.files["A"] = Bytes(8, 1);
-  ReadOnlyOverlay files(base);
+  testing::FaultyFileSystem faulty(base);
+  ReadOnlyOverlay files(faulty);
   EXPECT_EQ(files.open("NONE", OpenMode::readWrite).error, kFileNotFound);
   const OpenResult a = files.open("A", OpenMode::readWrite);
   for (const testing::Op op : {testing::Op::read, testing::Op::seek, testing::Op::size, testing::Op::close}) {
     SCOPED_TRACE(testing::opName(op));
-    base.calls.clear();
-    base.fault = testing::Fault{op, 1, kDeviceFault};
+    faulty.calls.clear();
+    faulty.fault = testing::Fault{op, 1, kDeviceFault};
     Bytes bytes(2);
     IoResult r;
     switch (op) {

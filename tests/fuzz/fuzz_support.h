@@ -14,6 +14,7 @@
 #include "convert/lumps.h"
 #include "driver/run.h"
 #include "program/program.h"
+#include "support/wad_check.h"
 #include "wad/map_access.h"
 #include "files/posix_files.h"
 
@@ -67,23 +68,7 @@ class NullConsole final : public Console {
 
 // The target of a successful run: header, lumps back to back, directory last.
 inline void checkTarget(const Bytes& target) {
-  if (target.size() < 12) finding("target shorter than its header");
-  auto at32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(target[at + i]) << (8 * i);
-    return static_cast<std::int32_t>(v);
-  };
-  if (target[0] != 'P' || target[1] != 'W' || target[2] != 'A' || target[3] != 'D') finding("not a PWAD");
-  const std::int64_t count = at32(4), directory = at32(8);
-  if (count < 0 || directory < 12 || static_cast<std::size_t>(directory + count * 16) != target.size())
-    finding("the directory does not end the file");
-  std::int64_t position = 12;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const std::size_t e = static_cast<std::size_t>(directory + i * 16);
-    if (at32(e) != position || at32(e + 4) < 0) finding("an entry that is not where the data is");
-    position += at32(e + 4);
-  }
-  if (position != directory) finding("lump data and directory disagree");
+  if (const std::string problem = testing::targetProblem(target); !problem.empty()) finding(problem.c_str());
 }
 
 // The working copy differs from the source only inside whole sector records

@@ -12,7 +12,7 @@
 #include "files/posix_files.h"
 #include "files/read_only_overlay.h"
 #include "support/fake_files.h"
-#include "support/faulty_files.h"
+#include "support/fault_walk.h"
 #include "support/scratch.h"
 
 namespace kolvard {
@@ -251,36 +251,53 @@ TEST_F(ReportRun, OverTheFakeFileSystemAsOnDiskWritingNothing) {
   const std::string expected = reportJson(buildReport(onDisk, "SRC.WAD"));
   testing::FakeFileSystem fake = fakeFiles();
   const auto before = fake.files;
-  ReadOnlyOverlay files(fake);
+  testing::FaultyFileSystem counting(fake);
+  ReadOnlyOverlay files(counting);
   EXPECT_EQ(reportJson(buildReport(files, "SRC.WAD")), expected);
   EXPECT_EQ(fake.files, before);
-  EXPECT_EQ(fake.calls[testing::Op::write], 0);
-  EXPECT_EQ(fake.calls[testing::Op::create], 0);
+  EXPECT_EQ(counting.calls[testing::Op::write], 0);
+  EXPECT_EQ(counting.calls[testing::Op::create], 0);
   EXPECT_EQ(fake.openHandles(), 0);
 }
 
-TEST(ReportFailure, EveryFileOperationEndsTheReport) {
-  testing::FakeFileSystem clean = fakeFiles();
-  testing::FaultyFileSystem counting(clean);
-  ReadOnlyOverlay cleanFiles(counting);
-  testing::CapturedConsole cleanConsole;
-  ASSERT_EQ(runReport(cleanFiles, cleanConsole, {"SRC.WAD"}), 0);
-  const std::map<testing::Op, int> totals = counting.calls;
-  int walked = 0;
-  for (const auto& [op, total] : totals) {
-    for (int k = 1; k <= total; ++k) {
-      SCOPED_TRACE(::testing::Message() << testing::opName(op) << " #" << k);
-      testing::FakeFileSystem fake = fakeFiles();
-      testing::FaultyFileSystem faulty(fake);
-      faulty.fault = testing::Fault{op, k, kDeviceFault};
-      ReadOnlyOverlay files(faulty);
-      testing::CapturedConsole console;
-      EXPECT_EQ(runReport(files, console, {"SRC.WAD"}), kDeviceFault);
-      EXPECT_TRUE(console.text().starts_with("Runtime error 162 at ")) << console.text();
-      EXPECT_EQ(fake.files, fakeFiles().files);
-      ++walked;
-    }
+TEST(ReportReasons, ALandingInNoSectorIsNamedWhenATeleportFindsNone) {
+  for (const bool strayLanding : {false, true}) {
+    SCOPED_TRACE(strayLanding);
+    testing::MapBuilder map;
+    map.room(0, 0, 256, 256, 5);
+    const std::int16_t a = map.vertex(64, 64), b = map.vertex(64, 128);
+    map.line(a, b, 0, -1, 39, 5);  // sector 0 has the tag but no landing
+    if (strayLanding) map.thing(5000, 5000, 14);
+    testing::WadBuilder wad;
+    map.addTo(wad, "E1M1");
+    testing::FakeFileSystem fake;
+    fake.files["SRC.WAD"] = wad.build();
+    fake.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+    ReadOnlyOverlay files(fake);
+    const Report report = buildReport(files, "SRC.WAD");
+    ASSERT_EQ(report.maps.at(0).inertTeleports.size(), 1u);
+    const InertReason reason = report.maps[0].inertTeleports[0].reason;
+    EXPECT_STREQ(reasonKey(reason), strayLanding ? "landing-unresolved" : "no-landing");
+    EXPECT_EQ(report.maps[0].unresolvedLandings, strayLanding ? 1 : 0);
   }
+}
+
+TEST(ReportFailure, EveryFileOperationEndsTheReport) {
+  const int walked = testing::walkFaults({kDeviceFault}, [](const std::optional<testing::Fault>& fault) {
+    testing::FakeFileSystem fake = fakeFiles();
+    testing::FaultyFileSystem faulty(fake, fault);
+    ReadOnlyOverlay files(faulty);
+    testing::CapturedConsole console;
+    const int code = runReport(files, console, {"SRC.WAD"});
+    if (fault) {
+      EXPECT_EQ(code, kDeviceFault);
+      EXPECT_TRUE(console.text().starts_with("Runtime error 162 at ")) << console.text();
+    } else {
+      EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(fake.files, fakeFiles().files);
+    return faulty.calls;
+  });
   EXPECT_GT(walked, 5);
 }
 

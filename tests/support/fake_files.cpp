@@ -4,27 +4,6 @@
 
 namespace kolvard::testing {
 
-const char* opName(Op op) {
-  switch (op) {
-    case Op::open: return "open";
-    case Op::create: return "create";
-    case Op::read: return "read";
-    case Op::write: return "write";
-    case Op::seek: return "seek";
-    case Op::size: return "size";
-    case Op::close: return "close";
-    case Op::erase: return "erase";
-    case Op::copy: return "copy";
-  }
-  return "?";
-}
-
-int FakeFileSystem::injected(Op op) {
-  const int n = ++calls[op];
-  if (fault && fault->op == op && fault->nth == n) return fault->code;
-  return 0;
-}
-
 bool FakeFileSystem::exists(const std::string& path) {
   return files.contains(path) || std::find(directories.begin(), directories.end(), path) != directories.end();
 }
@@ -32,7 +11,6 @@ bool FakeFileSystem::exists(const std::string& path) {
 bool FakeFileSystem::sameFile(const std::string& a, const std::string& b) { return a == b; }
 
 OpenResult FakeFileSystem::open(const std::string& path, OpenMode mode) {
-  if (int e = injected(Op::open)) return {e, {}};
   const bool isDirectory = std::find(directories.begin(), directories.end(), path) != directories.end();
   if (isDirectory) return {kAccessDenied, {}};
   if (!files.contains(path)) return {kFileNotFound, {}};
@@ -41,7 +19,6 @@ OpenResult FakeFileSystem::open(const std::string& path, OpenMode mode) {
 }
 
 OpenResult FakeFileSystem::create(const std::string& path) {
-  if (int e = injected(Op::create)) return {e, {}};
   if (std::find(directories.begin(), directories.end(), path) != directories.end()) return {kAccessDenied, {}};
   files[path].clear();
   handles_.push_back({path, 0, true, true});
@@ -49,7 +26,6 @@ OpenResult FakeFileSystem::create(const std::string& path) {
 }
 
 IoResult FakeFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {
-  if (int e = injected(Op::read)) return {e, 0};
   Handle& h = handles_.at(static_cast<std::size_t>(f.handle));
   const auto& data = files.at(h.path);
   const std::int64_t available = std::max<std::int64_t>(0, static_cast<std::int64_t>(data.size()) - h.position);
@@ -60,7 +36,6 @@ IoResult FakeFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {
 }
 
 IoResult FakeFileSystem::write(FileId f, std::span<const std::uint8_t> bytes) {
-  if (int e = injected(Op::write)) return {e, 0};
   Handle& h = handles_.at(static_cast<std::size_t>(f.handle));
   if (!h.writable) return {kAccessDenied, 0};
   auto& data = files.at(h.path);
@@ -72,31 +47,22 @@ IoResult FakeFileSystem::write(FileId f, std::span<const std::uint8_t> bytes) {
 }
 
 IoResult FakeFileSystem::seek(FileId f, std::int64_t position) {
-  if (int e = injected(Op::seek)) return {e, 0};
   handles_.at(static_cast<std::size_t>(f.handle)).position = position;
   return {0, position};
 }
 
 IoResult FakeFileSystem::size(FileId f) {
-  if (int e = injected(Op::size)) return {e, 0};
   return {0, static_cast<std::int64_t>(files.at(handles_.at(static_cast<std::size_t>(f.handle)).path).size())};
 }
 
 IoResult FakeFileSystem::close(FileId f) {
-  if (int e = injected(Op::close)) return {e, 0};
   handles_.at(static_cast<std::size_t>(f.handle)).open = false;
   return {0, 0};
 }
 
 IoResult FakeFileSystem::erase(const std::string& path) {
-  if (int e = injected(Op::erase)) return {e, 0};
   if (files.erase(path) == 0) return {kFileNotFound, 0};
   return {0, 0};
-}
-
-IoResult FakeFileSystem::copy(FileId from, FileId to, std::int64_t count) {
-  if (int e = injected(Op::copy)) return {e, 0};
-  return FileSystem::copy(from, to, count);
 }
 
 int FakeFileSystem::openHandles() const {

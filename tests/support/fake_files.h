@@ -1,9 +1,8 @@
-// An in-memory file system that can fail the n-th call of any operation, and
-// a console that keeps what it is given.
+// An in-memory file system, and a console that keeps what it is given. Faults
+// are injected by a FaultyFileSystem over it.
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,21 +10,10 @@
 
 namespace kolvard::testing {
 
-enum class Op { open, create, read, write, seek, size, close, erase, copy };
-const char* opName(Op op);
-
-struct Fault {
-  Op op;
-  int nth;  // 1 for the first call of that kind
-  int code;
-};
-
 class FakeFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::vector<std::string> directories;  // paths that exist and are directories
-  std::optional<Fault> fault;
-  std::map<Op, int> calls;
 
   bool exists(const std::string& path) override;
   bool sameFile(const std::string& a, const std::string& b) override;
@@ -37,7 +25,6 @@ class FakeFileSystem final : public FileSystem {
   IoResult size(FileId f) override;
   IoResult close(FileId f) override;
   IoResult erase(const std::string& path) override;
-  IoResult copy(FileId from, FileId to, std::int64_t count) override;
 
   int openHandles() const;
 
@@ -48,8 +35,6 @@ class FakeFileSystem final : public FileSystem {
     bool writable = false;
     bool open = false;
   };
-  // The injected error for this call, or 0.
-  int injected(Op op);
   std::vector<Handle> handles_;
 };
 

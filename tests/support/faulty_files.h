@@ -1,17 +1,41 @@
-// A file system that passes every call to another one and makes the n-th
-// call of a chosen operation fail with a chosen error.
+// A file system that passes every call to another one (the fake or the real
+// one), counts the calls of each operation and can make the n-th call of a
+// chosen operation fail with a chosen error.
 #pragma once
 
 #include <map>
 #include <optional>
 
-#include "support/fake_files.h"
+#include "files/files.h"
 
 namespace kolvard::testing {
 
+enum class Op { open, create, read, write, seek, size, close, erase, copy };
+
+inline const char* opName(Op op) {
+  switch (op) {
+    case Op::open: return "open";
+    case Op::create: return "create";
+    case Op::read: return "read";
+    case Op::write: return "write";
+    case Op::seek: return "seek";
+    case Op::size: return "size";
+    case Op::close: return "close";
+    case Op::erase: return "erase";
+    case Op::copy: return "copy";
+  }
+  return "?";
+}
+
+struct Fault {
+  Op op;
+  int nth;  // 1 for the first call of that kind
+  int code;
+};
+
 class FaultyFileSystem final : public FileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FaultyFileSystem(FileSystem& inner, std::optional<Fault> f = std::nullopt) : fault(f), inner_(inner) {}
   std::optional<Fault> fault;
   std::map<Op, int> calls;
 

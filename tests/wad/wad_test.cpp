@@ -146,9 +146,9 @@ TEST(BlockCache, AFullyPinnedSetFallsBackToReadingTheFile) {
   // The lump starts behind the 12-byte header: record r of it is at r * 4 + 12.
   auto recordAt = [](std::int64_t position) { return (position - 12) / static_cast<std::int64_t>(Vertex::kSize); };
   auto expected = [&](std::int64_t record) {
-    const auto at = static_cast<std::size_t>(record) * Vertex::kSize;
-    return Vertex{static_cast<std::int16_t>(data[at] | data[at + 1] << 8),
-                  static_cast<std::int16_t>(data[at + 2] | data[at + 3] << 8)};
+    Vertex v;
+    decode(std::span(data).subspan(static_cast<std::size_t>(record) * Vertex::kSize).first<Vertex::kSize>(), v);
+    return v;
   };
   std::vector<std::unique_ptr<RecordView<Vertex>>> pinned;
   std::vector<std::int64_t> records;
