@@ -13,25 +13,26 @@ namespace kolvard {
 namespace {
 
 constexpr KindInfo kKinds[kMarkKindCount] = {
-    {"untranslated", "untranslated special", KindShape::line, "#e0201b", true},
     {"exit", "exit", KindShape::line, "#00a24a", true},
     {"keydoor", "key door made unlocked", KindShape::line, "#ff8800", true},
+    {"untranslated", "untranslated special", KindShape::line, "#e0201b", true},
     {"teleport", "inert teleport", KindShape::line, "#9b30ff", true},
     {"door", "inert door", KindShape::line, "#a0522d", true},
-    {"widetag", "wide tag", KindShape::line, "#ff1493", true},
-    {"scroller", "wall scroller", KindShape::line, "#00b5cc", true},
     {"stairs", "stairs", KindShape::line, "#4b5dff", true},
+    {"scroller", "wall scroller", KindShape::line, "#00b5cc", true},
+    {"widetag", "wide tag", KindShape::line, "#ff1493", true},
+    {"cleared", "cleared sector special", KindShape::area, "#1e78ff", true},
+    {"boss", "boss-death sector", KindShape::area, "#c8102e", true},
+    {"multiplayer", "multiplayer thing made dormant", KindShape::point, "#ff6f00", true},
+    {"deathmatch", "thing left out of deathmatch", KindShape::point, "#c79100", true},
+    {"landing", "landing id used again", KindShape::point, "#8a2be2", true},
+    {"defthing", "thing taking the default", KindShape::point, "#e8112d", true},
+    {"todefault", "thing mapped to the default", KindShape::point, "#b0306a", true},
+    {"missthing", "thing Hexen lacks", KindShape::point, "#2e8b57", true},
     {"deftexture", "texture taking the default", KindShape::line, "#b3a000", false},
     {"misstexture", "texture Hexen lacks", KindShape::line, "#6b8e23", false},
-    {"cleared", "cleared sector special", KindShape::area, "#1e78ff", true},
-    {"stairstep", "stair step", KindShape::area, "#7a5cff", true},
-    {"boss", "boss-death sector", KindShape::area, "#c8102e", true},
     {"defflat", "flat taking the default", KindShape::area, "#c9a400", false},
     {"missflat", "flat Hexen lacks", KindShape::area, "#5f9e3a", false},
-    {"defthing", "thing taking the default", KindShape::point, "#e8112d", true},
-    {"missthing", "thing Hexen lacks", KindShape::point, "#2e8b57", true},
-    {"options", "thing options change meaning", KindShape::point, "#ff6f00", true},
-    {"landing", "landing", KindShape::point, "#8a2be2", true},
     {"map", "map-wide", KindShape::none, "#555555", false},
 };
 
@@ -412,6 +413,8 @@ class PageWriter {
       }
       if (!finding.places.empty()) out_ += " <span class=\"n\">" + placeCount(finding) + "</span>";
       if (!finding.fix.empty()) out_ += "<div class=\"fix\">" + htmlText(finding.fix) + "</div>";
+      if (!finding.fixBy.empty()) out_ += "<div class=\"by\">" + htmlText(finding.fixBy) + "</div>";
+      for (const std::string& note : finding.notes) out_ += "<div class=\"note\">" + htmlText(note) + "</div>";
       out_ += "</div>";
       if (each)
         placeList(mapId, finding, ids[f]);
@@ -559,6 +562,8 @@ const char* subjectName(PlaceSubject subject) {
       return "sector";
     case PlaceSubject::thing:
       return "thing";
+    case PlaceSubject::lump:
+      return "lump";
     case PlaceSubject::map:
       break;
   }
@@ -683,7 +688,8 @@ KindCounts countKinds(const PageMap& map) {
   for (const PageFinding& f : map.findings) {
     const auto k = static_cast<std::size_t>(f.kind);
     // A finding without places (one of the whole map) counts once.
-    counts.places[k] += std::max<std::int64_t>(1, static_cast<std::int64_t>(f.places.size()));
+    const std::int64_t places = f.count >= 0 ? f.count : static_cast<std::int64_t>(f.places.size());
+    counts.places[k] += f.places.empty() && f.count < 0 ? 1 : places;
     const auto anchored =
         std::count_if(f.places.begin(), f.places.end(), [](const Place& p) { return drawn(p.anchor); });
     counts.marks[k] += kindInfo(f.kind).markEach ? anchored : (anchored > 0 ? 1 : 0);

@@ -49,27 +49,29 @@ struct PlanArea {
 // geometry is broken), on a line, over a sector, or at a thing.
 using PlanAnchor = std::variant<std::monostate, PlanSegment, PlanArea, PlanPoint>;
 
-// Finding kinds, each with its own colour and legend entry.
+// Finding kinds, each with its own colour and legend entry, most pressing
+// first (the summary's columns follow this order).
 enum class MarkKind : std::uint8_t {
-  untranslatedSpecial,
   exit,
   keyDoor,
+  untranslatedSpecial,
   inertTeleport,
   inertDoor,
-  wideTag,
-  wallScroller,
   stairs,
+  wallScroller,
+  wideTag,
+  clearedSectorSpecial,
+  bossSector,
+  multiplayerThing,
+  deathmatchThing,
+  reusedLandingId,
+  defaultThing,
+  thingToDefault,
+  missingThing,
   defaultTexture,
   missingTexture,
-  clearedSectorSpecial,
-  stairStep,
-  bossSector,
   defaultFlat,
   missingFlat,
-  defaultThing,
-  missingThing,
-  thingOptions,
-  landing,
   mapWide,
 };
 inline constexpr std::size_t kMarkKindCount = static_cast<std::size_t>(MarkKind::mapWide) + 1;
@@ -88,7 +90,7 @@ struct KindInfo {
 const KindInfo& kindInfo(MarkKind kind);
 
 // What a place is: its record kind names it in the list ("line 12").
-enum class PlaceSubject : std::uint8_t { line, side, sector, thing, map };
+enum class PlaceSubject : std::uint8_t { line, side, sector, thing, lump, map };
 const char* subjectName(PlaceSubject subject);
 
 struct Place {
@@ -104,6 +106,10 @@ struct PageFinding {
   std::string title;  // what the text report says of the finding
   std::string fix;
   std::vector<Place> places;
+  std::string fixBy{};  // who makes the fix, a sentence ("kolvard-finish makes this fix.")
+  std::vector<std::string> notes{};
+  // The places the summary counts (a stair's steps do not); -1: all of them.
+  std::int64_t count = -1;
 };
 
 struct PageMap {
@@ -159,7 +165,7 @@ std::string pathData(std::span<const PlanSegment> segments);
 // where they meet, so that a fill covers the sector.
 std::string outlineData(std::span<const PlanSegment> outline);
 
-// Places per kind in a map, and the marks drawn for them.
+// Places per kind in a map as the summary counts them, and the marks drawn.
 struct KindCounts {
   std::array<std::int64_t, kMarkKindCount> places{};
   std::array<std::int64_t, kMarkKindCount> marks{};

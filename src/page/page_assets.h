@@ -18,6 +18,7 @@ code{font-family:ui-monospace,monospace}
 .fix{color:#1f5a1f}
 .fix::before{content:"fix: ";font-weight:bold}
 .n,.to{color:#666;font-weight:normal}
+.by,.note{color:#444;font-size:.92em}
 .up{font-size:.6em;font-weight:normal;margin-left:1em}
 .idx{color:#444;font-size:.9em}
 .sw{display:inline-block;width:16px;height:10px;margin-right:5px;vertical-align:middle;box-sizing:border-box}
@@ -30,7 +31,7 @@ code{font-family:ui-monospace,monospace}
 .row{display:flex;gap:1em;align-items:flex-start}
 .planbox{flex:3 1 0;min-width:0}
 .side{flex:2 1 0;min-width:0;max-height:84vh;overflow:auto}
-svg.plan{display:block;width:100%;height:76vh;background:#fbfaf5;border:1px solid #ccc;touch-action:none;cursor:grab}
+svg.plan{display:block;width:100%;height:min(76vh,62vw);background:#fbfaf5;border:1px solid #ccc;touch-action:none;cursor:grab}
 .plan path{fill:none;vector-effect:non-scaling-stroke}
 .plan .one,.plan .two{pointer-events:none;shape-rendering:crispEdges;stroke-width:1px}
 .plan .one{stroke:#1a1a1a}

@@ -17,11 +17,14 @@ import chromium  # noqa: E402
 
 BROWSER = None
 PAGES = {}  # name: path
-WINDOW = (1400, 1000)
+# Narrow and tall, so that the plan's height (the lesser of 76vh and 62vw)
+# is the same in a screenshot and in a DOM dump, whose viewport is shorter
+# than the window, and the whole plan of the fixture lies in the window.
+WINDOW = (1000, 1500)
 
 ONE_SIDED = chromium.hex_colour("#1a1a1a")
 BACKGROUND = chromium.hex_colour("#fbfaf5")
-KIND_COLOURS = {"exit": "#00a24a", "keydoor": "#ff8800", "untranslated": "#e0201b", "options": "#ff6f00", "widetag": "#ff1493",
+KIND_COLOURS = {"exit": "#00a24a", "keydoor": "#ff8800", "untranslated": "#e0201b", "multiplayer": "#ff6f00", "widetag": "#ff1493",
                 "landing": "#8a2be2", "defthing": "#e8112d"}
 EXTERNAL = re.compile(r"^\s*(https?:|//|file:)", re.I)
 URL_ATTRIBUTES = ("src", "href", "xlink:href", "action", "formaction", "poster", "data", "srcset", "background",
@@ -117,7 +120,8 @@ class FixturePage(unittest.TestCase, PageChecks):
         for mark in marks(self.tree, "plan0").values():
             found[kind_of(mark)] = found.get(kind_of(mark), 0) + 1
         self.assertEqual(found, {"exit": 1, "keydoor": 2, "teleport": 1, "untranslated": 1, "widetag": 1,
-                                 "cleared": 2, "deftexture": 1, "defthing": 1, "options": 2, "landing": 1})
+                                 "cleared": 2, "deftexture": 1, "defthing": 1, "multiplayer": 2, "landing": 1,
+                                 "stairs": 2})
         self.assertEqual(marks(self.tree, "plan1"), {})
         self.assertEqual(marks(self.tree, "plan2"), {})
         # The legend counts places: the inert door without vertexes is listed there.
@@ -125,6 +129,7 @@ class FixturePage(unittest.TestCase, PageChecks):
                   and "tg" in li.classes()}
         self.assertIn("inert door 1", [li.text() for li in self.tree.by_id["map0"].walk() if li.tag == "li"])
         self.assertEqual(legend["deftexture"], "texture taking the default 16")
+        self.assertEqual(legend["stairs"], "stairs 1")  # the step sector does not count
 
     def test_named_marks(self):
         all_marks = self.assert_links_meet_marks(self.tree)
@@ -134,7 +139,8 @@ class FixturePage(unittest.TestCase, PageChecks):
             ("line 12", "teleport", "tag 9: no sector has tag 9", "M512-256l256 0"),
             ("sector 1", "cleared", "tag 0", "M768 0l512 0 0-512-512 0 0 512z"),
             ("sector 2", "cleared", "tag 5", "M0-1024h1280v256h-1280z"),
-            ("thing 4", "options", "type 66 at (400,400)", "M400-400h0"),
+            ("thing 4", "multiplayer", "type 66 at (400,400)", "M400-400h0"),
+            ("sector 3", "stairs", "sector special 26", "M0-768h1280v256h-1280z"),
         ]
         for text, kind, says, d in cases:
             with self.subTest(text):
@@ -195,7 +201,8 @@ class FixturePage(unittest.TestCase, PageChecks):
             self.assertTrue(r["found"], r["step"])
         hovered = results[0]["state"]
         self.assertEqual(set(hovered["hi"]), {exit_mark, exit_entry})
-        for words in ("line 7", "special 11 (S1 exit level)", "give line 7 special 74 Teleport_NewMap(2, 0)"):
+        for words in ("line 7", "special 11 (S1 exit level)", "give line 7 special 74 Teleport_NewMap(2, 0)",
+                      "kolvard-finish makes this fix.", "Heretic goes on to E1M2."):
             self.assertIn(words, hovered["info"]["info0"])
         self.assertEqual(results[1]["state"]["hi"], [])
         clicked = results[2]["state"]
@@ -222,13 +229,13 @@ class FixturePage(unittest.TestCase, PageChecks):
     def test_screenshot_draws_the_plan(self):
         results, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)
         rect = results[0]["state"]["rect"]["plan0"]
+        self.assertLessEqual(rect[1] + rect[3], results[0]["state"]["viewport"][1])
         with tempfile.TemporaryDirectory() as scratch:
             png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
         width, height, _, _ = chromium.decode_png(png)
         self.assertEqual((width, height), WINDOW)
-        visible = [rect[0], rect[1], rect[2], min(rect[3], height - rect[1])]
-        self.assertGreater(visible[3], 200)
-        self.assert_drawn(png, visible, ["exit", "keydoor", "untranslated", "options", "widetag"])
+        self.assert_drawn(png, rect, ["exit", "keydoor", "untranslated", "multiplayer", "widetag", "landing",
+                                      "defthing"])
 
 
 class BigPage(unittest.TestCase, PageChecks):
@@ -263,7 +270,8 @@ class BigPage(unittest.TestCase, PageChecks):
         rect = fresh[0]["state"]["rect"]["plan0"]
         with tempfile.TemporaryDirectory() as scratch:
             png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
-        self.assert_drawn(png, [rect[0], rect[1], rect[2], min(rect[3], WINDOW[1] - rect[1])], ["untranslated", "defthing"])
+        self.assertLessEqual(rect[1] + rect[3], fresh[0]["state"]["viewport"][1])
+        self.assert_drawn(png, rect, ["untranslated", "defthing"])
 
 
 def main():

@@ -74,7 +74,7 @@ PROBE = r"""
   var steps = %s, results = [];
   function fire(el, type) { el.dispatchEvent(new MouseEvent(type, {bubbles: true, cancelable: true, view: window})); }
   function state() {
-    var s = {hi: [], info: {}, view: {}, rect: {}, now: performance.now()};
+    var s = {hi: [], info: {}, view: {}, rect: {}, now: performance.now(), viewport: [innerWidth, innerHeight]};
     document.querySelectorAll('.hi').forEach(function (e) { s.hi.push(e.id); });
     document.querySelectorAll('.info').forEach(function (e) { s.info[e.id] = e.textContent; });
     document.querySelectorAll('svg.plan').forEach(function (e) {

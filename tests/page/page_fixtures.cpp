@@ -58,7 +58,8 @@ PageModel fixtureModel() {
   map.lines.push_back({seg(1024, 512, 1024, 768), true});  // 15
 
   map.findings.push_back({MarkKind::exit, "special 11 (S1 exit level): no Hexen exit", "",
-                          {onLine(map, 7, "(768,512)-(768,0) tag 0", "give line 7 special 74 Teleport_NewMap(2, 0)")}});
+                          {onLine(map, 7, "(768,512)-(768,0) tag 0", "give line 7 special 74 Teleport_NewMap(2, 0)")},
+                          "kolvard-finish makes this fix.", {"Heretic goes on to E1M2."}});
   map.findings.push_back({MarkKind::keyDoor,
                           "special 26 (DR blue key door): opens without a key",
                           "special 13 Door_LockedRaise(tag, 35, 75, 3)",
@@ -89,12 +90,18 @@ PageModel fixtureModel() {
   map.findings.push_back(texture);
   map.findings.push_back({MarkKind::defaultThing, "thing type 2035 takes the default 9001", "add 2035 = HEXEN under [THINGS]",
                           {{PlaceSubject::thing, 3, PlanPoint{100, 100}, "at (100,100)", ""}}});
-  map.findings.push_back({MarkKind::thingOptions, "multiplayer-only thing becomes deathmatch-only and dormant",
+  map.findings.push_back({MarkKind::multiplayerThing, "multiplayer-only thing becomes deathmatch-only and dormant",
                           "clear option bit 16",
                           {{PlaceSubject::thing, 4, PlanPoint{400, 400}, "type 66 at (400,400)", ""},
                            {PlaceSubject::thing, 5, PlanPoint{1100, 900}, "type 68 at (1100,900)", ""}}});
-  map.findings.push_back({MarkKind::landing, "landing id 1 used again", "",
+  map.findings.push_back({MarkKind::reusedLandingId, "landing id 1 used again", "",
                           {{PlaceSubject::thing, 6, PlanPoint{900, 300}, "at (900,300)", ""}}});
+  PlanArea step;
+  step.box = {{0, 512}, {1280, 768}};
+  PageFinding stairs{MarkKind::stairs, "special 7 (S1 build stairs): no Hexen stairs", "special 8 Stairs_BuildUpDoom(2, 8, 8)",
+                     {onLine(map, 10, "(1280,1024)-(0,1024)")}, "", {}, 1};
+  stairs.places.push_back({PlaceSubject::sector, 3, step, "step 1", "sector special 26"});
+  map.findings.push_back(stairs);
   map.findings.push_back({MarkKind::mapWide, "E1M1 and E2M1 both become MAP01", "rename one map", {}});
   model.maps.push_back(std::move(map));
 

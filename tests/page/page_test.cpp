@@ -95,7 +95,7 @@ TEST(PagePlan, ViewBoxFitsLinesAndPlacesWithAMargin) {
   PageMap wide;
   wide.lines = {{seg(0, 0, 1000, 500), false}};
   PageMap withThing = wide;
-  withThing.findings.push_back({MarkKind::landing, "landing", "", {{PlaceSubject::thing, 0, PlanPoint{2000, -100}, "", ""}}});
+  withThing.findings.push_back({MarkKind::reusedLandingId, "landing", "", {{PlaceSubject::thing, 0, PlanPoint{2000, -100}, "", ""}}});
   PageMap withSector = wide;
   PlanArea area;
   area.box = {{-1000, 0}, {0, 300}};
@@ -180,7 +180,11 @@ PageMap findingsMap() {
   map.findings.push_back(texture);
   map.findings.push_back({MarkKind::defaultTexture, "NOPLACE", "", {{PlaceSubject::side, 7, std::monostate{}, "", ""}}});
   map.findings.push_back({MarkKind::mapWide, "E1M1 and E2M1 both become MAP01", "", {}});
-  map.findings.push_back({MarkKind::landing, "landing id 1 used again", "", {{PlaceSubject::thing, 4, PlanPoint{1, 2}, "", ""}}});
+  map.findings.push_back({MarkKind::reusedLandingId, "landing id 1 used again", "", {{PlaceSubject::thing, 4, PlanPoint{1, 2}, "", ""}}});
+  // Stairs: the line counts, its step sector is drawn but not counted.
+  map.findings.push_back({MarkKind::stairs, "special 7", "", {{PlaceSubject::line, 2, map.lines[2].segment, "", ""},
+                                                             {PlaceSubject::sector, 0, area, "", "sector special 26"}},
+                          "", {}, 1});
   return map;
 }
 
@@ -194,7 +198,8 @@ TEST(PageCounts, PlacesAndMarksPerKind) {
       {MarkKind::clearedSectorSpecial, 2, 2},  // a mark each
       {MarkKind::defaultTexture, 6, 1},        // one mark for the drawn finding, none for the other
       {MarkKind::mapWide, 1, 0},               // a finding without places counts once
-      {MarkKind::landing, 1, 1},
+      {MarkKind::reusedLandingId, 1, 1},
+      {MarkKind::stairs, 1, 2},                // as the finding counts, with a mark per place
       {MarkKind::keyDoor, 0, 0},
   };
   for (const auto& c : cases) {
@@ -212,7 +217,7 @@ TEST(PageRender, EveryMarkHasItsListEntryAndLink) {
   const std::vector<std::string> marks = matches(page, "<path id=\"(m[0-9]+-[0-9]+)\"");
   const std::vector<std::string> entries = matches(page, "<li[^>]* id=\"(f[0-9]+-[0-9]+)\"");
   const std::vector<std::string> links = matches(page, "href=\"#(m[0-9]+-[0-9]+)\"");
-  ASSERT_EQ(marks.size(), 10u);  // 5 per map: exit, two sectors, a texture, a landing
+  ASSERT_EQ(marks.size(), 14u);  // 7 per map: exit, two sectors, a texture, a landing, stairs and step
   const std::set<std::string> markSet(marks.begin(), marks.end());
   EXPECT_EQ(markSet.size(), marks.size());
   std::set<std::string> entrySet, linkSet(links.begin(), links.end());
@@ -258,6 +263,8 @@ TEST(PageRender, EveryWadTextIsEscaped) {
   for (PageFinding& f : map.findings) {
     f.title = evil;
     f.fix = evil;
+    f.fixBy = evil;
+    f.notes = {evil};
     for (Place& p : f.places) {
       p.detail = evil;
       p.fix = evil;
@@ -268,9 +275,10 @@ TEST(PageRender, EveryWadTextIsEscaped) {
   EXPECT_THAT(page, Not(HasSubstr("<x")));
   EXPECT_THAT(page, Not(HasSubstr("\x01")));
   // Two defaults, the warning's text and fix, marker and Hexen marker (each
-  // in the table and the heading), six titles and six fixes, and the details
-  // and fixes of the five places listed one by one.
-  EXPECT_EQ(occurrences(page, shown), 2u + 2 + 4 + 12 + 10);
+  // in the table and the heading), seven titles and seven fixes, who fixes
+  // and a note of each finding, and the details and fixes of the seven places
+  // listed one by one.
+  EXPECT_EQ(occurrences(page, shown), 2u + 2 + 4 + 14 + 14 + 14);
   // The source is a host path, where 0xE9 is not UTF-8: title and table.
   EXPECT_EQ(occurrences(page, "&lt;x&amp;&quot;&#39;&gt;??"), 2u);
 }
