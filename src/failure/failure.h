@@ -53,6 +53,24 @@ enum class Where : std::uint32_t {
   closeTables = 0x0004'0003,
   // Heap blocks.
   allocate = 0x0005'0001,
+  // kolvard-finish: the Heretic source, read whole map lumps at a time.
+  openFinishSource = 0x0006'0001,
+  sizeFinishSource = 0x0006'0002,
+  seekFinishSource = 0x0006'0003,
+  readFinishSource = 0x0006'0004,
+  closeFinishSource = 0x0006'0005,
+  // kolvard-finish: the converted PWAD.
+  openConverted = 0x0007'0001,
+  sizeConverted = 0x0007'0002,
+  seekConverted = 0x0007'0003,
+  readConverted = 0x0007'0004,
+  closeConverted = 0x0007'0005,
+  // kolvard-finish: the finished PWAD, written under a temporary name and
+  // renamed over the finished path when complete.
+  createFinished = 0x0008'0001,
+  writeFinished = 0x0008'0002,
+  closeFinished = 0x0008'0003,
+  renameFinished = 0x0008'0004,
 };
 
 // A failed operation; thrown by fail() and caught only by the runner.

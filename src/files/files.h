@@ -50,6 +50,8 @@ class FileSystem {
   virtual IoResult size(FileId f) = 0;
   virtual IoResult close(FileId f) = 0;
   virtual IoResult erase(const std::string& path) = 0;
+  // Gives the file at `from` the path `to`, replacing any file there in one step.
+  virtual IoResult rename(const std::string& from, const std::string& to) = 0;
   // Copies up to count bytes from the current position of `from` to the
   // current position of `to`; both positions advance by the bytes copied,
   // fewer only at the end of `from`.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kolvard {
@@ -155,6 +156,11 @@ IoResult PosixFileSystem::close(FileId f) {
 
 IoResult PosixFileSystem::erase(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return {errorCodeFor(errno, path), 0};
+  return {0, 0};
+}
+
+IoResult PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return {errorCodeFor(errno, to), 0};
   return {0, 0};
 }
 

@@ -20,6 +20,7 @@ class PosixFileSystem : public FileSystem {
   IoResult size(FileId f) override;
   IoResult close(FileId f) override;
   IoResult erase(const std::string& path) override;
+  IoResult rename(const std::string& from, const std::string& to) override;
   IoResult copy(FileId from, FileId to, std::int64_t count) override;
 };
 

@@ -65,6 +65,8 @@ IoResult ReadOnlyOverlay::close(FileId f) {
 
 IoResult ReadOnlyOverlay::erase(const std::string&) { return {0, 0}; }
 
+IoResult ReadOnlyOverlay::rename(const std::string&, const std::string&) { return {0, 0}; }
+
 IoResult ReadOnlyOverlay::copy(FileId from, FileId to, std::int64_t count) {
   Handle& source = handle(from);
   if (handle(to).base || !source.base) return FileSystem::copy(from, to, count);

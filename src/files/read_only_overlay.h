@@ -1,7 +1,8 @@
 // A file system over another that changes nothing in it: files opened for
 // writing are read from the base, and the bytes written into them stay in
 // memory, keyed by file and position, where later reads see them; created
-// files are discarding targets that keep nothing; erasing erases nothing.
+// files are discarding targets that keep nothing; erasing erases nothing and
+// renaming renames nothing.
 #pragma once
 
 #include <map>
@@ -27,6 +28,7 @@ class ReadOnlyOverlay final : public FileSystem {
   IoResult size(FileId f) override;
   IoResult close(FileId f) override;
   IoResult erase(const std::string& path) override;
+  IoResult rename(const std::string& from, const std::string& to) override;
   IoResult copy(FileId from, FileId to, std::int64_t count) override;
 
   // The bytes written into the file at path, by position.

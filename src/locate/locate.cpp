@@ -81,7 +81,14 @@ std::span<const std::int64_t> linesFacing(const MapGeometry& map, std::int64_t s
   return std::span<const std::int64_t>(map.sectorLineList).subspan(begin, end - begin);
 }
 
-std::int64_t sectorAt(const MapGeometry& map, MapPoint point) {
+namespace {
+
+struct RayHit {
+  std::int64_t sector = -1;
+  std::int64_t x = 0;  // where the ray meets the nearest line
+};
+
+RayHit castRay(const MapGeometry& map, MapPoint point) {
   std::int64_t best = 32767;
   std::int64_t found = -1;
   bool frontFaces = false;
@@ -100,12 +107,15 @@ std::int64_t sectorAt(const MapGeometry& map, MapPoint point) {
       frontFaces = a->y > b->y;
     }
   }
-  if (found < 0) return -1;
+  if (found < 0) return {};
   const HereticLinedef& winner = map.linedefs[at(found)];
   const std::int16_t side = frontFaces ? winner.frontSide : winner.backSide;
-  if (side < 0) return -1;
-  return sideSector(map, side);
+  return {side < 0 ? -1 : sideSector(map, side), best};
 }
+
+}  // namespace
+
+std::int64_t sectorAt(const MapGeometry& map, MapPoint point) { return castRay(map, point).sector; }
 
 LineLocation locateLine(const MapGeometry& map, std::int64_t line) {
   LineLocation out;
@@ -156,7 +166,10 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector)
       const double px = std::round(mx + offset * nx), py = std::round(my + offset * ny);
       if (px < -32768 || px > 32767 || py < -32768 || py > 32767) continue;
       const MapPoint p{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
-      if (sectorAt(map, p) == sector) return p;
+      // Not on the line the ray meets: a point on a wall is no place to send
+      // an author to.
+      const RayHit hit = castRay(map, p);
+      if (hit.sector == sector && hit.x > p.x) return p;
     }
   }
   return std::nullopt;

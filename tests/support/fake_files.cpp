@@ -65,6 +65,15 @@ IoResult FakeFileSystem::erase(const std::string& path) {
   return {0, 0};
 }
 
+IoResult FakeFileSystem::rename(const std::string& from, const std::string& to) {
+  const auto it = files.find(from);
+  if (it == files.end()) return {kFileNotFound, 0};
+  std::vector<std::uint8_t> bytes = std::move(it->second);
+  files.erase(it);
+  files[to] = std::move(bytes);
+  return {0, 0};
+}
+
 int FakeFileSystem::openHandles() const {
   return static_cast<int>(std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.open; }));
 }

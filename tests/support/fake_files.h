@@ -25,6 +25,7 @@ class FakeFileSystem final : public FileSystem {
   IoResult size(FileId f) override;
   IoResult close(FileId f) override;
   IoResult erase(const std::string& path) override;
+  IoResult rename(const std::string& from, const std::string& to) override;
 
   int openHandles() const;
 

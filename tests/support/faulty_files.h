@@ -10,7 +10,7 @@
 
 namespace kolvard::testing {
 
-enum class Op { open, create, read, write, seek, size, close, erase, copy };
+enum class Op { open, create, read, write, seek, size, close, erase, copy, rename };
 
 inline const char* opName(Op op) {
   switch (op) {
@@ -23,6 +23,7 @@ inline const char* opName(Op op) {
     case Op::close: return "close";
     case Op::erase: return "erase";
     case Op::copy: return "copy";
+    case Op::rename: return "rename";
   }
   return "?";
 }
@@ -75,6 +76,10 @@ class FaultyFileSystem final : public FileSystem {
   IoResult erase(const std::string& path) override {
     if (int e = injected(Op::erase)) return {e, 0};
     return inner_.erase(path);
+  }
+  IoResult rename(const std::string& from, const std::string& to) override {
+    if (int e = injected(Op::rename)) return {e, 0};
+    return inner_.rename(from, to);
   }
   // A failed copy reports the side it failed on, as the host's copy does.
   IoResult copy(FileId from, FileId to, std::int64_t count) override {

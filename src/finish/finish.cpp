@@ -1,0 +1,205 @@
+#include "finish/finish.h"
+
+#include <map>
+#include <optional>
+
+#include "finish/map_finish.h"
+#include "finish/wad_input.h"
+#include "program/program.h"
+#include "tables/tables.h"
+
+namespace kolvard {
+
+namespace {
+
+void usage(Console& console) {
+  console.line(kFinishBanner);
+  console.line();
+  console.line("Usage: KOLVARD-FINISH [--dry-run] <source_wad> <converted_wad> <finished_wad>");
+  console.line();
+  console.line(" source_wad    : The Heretic pwad");
+  console.line(" converted_wad : The pwad kolvard made from it");
+  console.line(" finished_wad  : The finished pwad to write");
+  console.line(" --dry-run     : List the fixes, write nothing");
+}
+
+std::string directoryPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Writes the finished PWAD under a temporary name in its directory and puts
+// it in place only when complete; a failure erases the temporary file, so the
+// finished path holds either its old file or the whole new one.
+void writeFinished(FileSystem& files, const WadInput& converted, const std::map<std::size_t, const Bytes*>& changed,
+                   const std::string& finished) {
+  const std::string temporary = finishingName(files, finished);
+  const FileId out = check(files.create(temporary), Where::createFinished);
+  bool open = true;
+  try {
+    auto write = [&](std::span<const std::uint8_t> bytes) { check(files.write(out, bytes), Where::writeFinished); };
+    // Every lump keeps its size, so the layout is known before the first byte.
+    std::vector<LumpEntry> directory = converted.directory;
+    std::int64_t position = WadHeader::kSize;
+    for (LumpEntry& e : directory) {
+      e.filePos = static_cast<std::int32_t>(position);
+      position += e.size;
+    }
+    WadHeader header = converted.header;
+    header.lumpCount = static_cast<std::int32_t>(directory.size());
+    header.directoryOffset = static_cast<std::int32_t>(position);
+    std::array<std::uint8_t, WadHeader::kSize> headerBytes{};
+    encode(header, headerBytes);
+    write(headerBytes);
+    for (std::size_t j = 0; j < directory.size(); ++j) {
+      const LumpEntry& source = converted.directory[j];
+      if (const auto c = changed.find(j); c != changed.end()) {
+        write(*c->second);
+      } else if (source.size > 0) {
+        // Copied byte for byte, by the host where it can.
+        check(files.seek(converted.file, source.filePos), Where::seekConverted);
+        const IoResult r = files.copy(converted.file, out, source.size);
+        if (r.error != 0) fail(r.error, r.onWrite ? Where::writeFinished : Where::readConverted);
+        if (r.count != source.size) fail(kDeviceFault, Where::readConverted);
+      }
+    }
+    Bytes directoryBytes(directory.size() * LumpEntry::kSize);
+    for (std::size_t j = 0; j < directory.size(); ++j)
+      encode(directory[j], std::span<std::uint8_t, LumpEntry::kSize>(directoryBytes.data() + j * LumpEntry::kSize,
+                                                                     LumpEntry::kSize));
+    write(directoryBytes);
+    open = false;
+    check(files.close(out), Where::closeFinished);
+    check(files.rename(temporary, finished), Where::renameFinished);
+  } catch (const RunError&) {
+    // The first failure is the one reported; the clean-up's own outcome
+    // cannot change it.
+    if (open) files.close(out);
+    files.erase(temporary);
+    throw;
+  }
+}
+
+// The run inside the failure runner; returns the refusal text, empty when
+// the inputs were accepted.
+std::string finish(FileSystem& files, Console& console, const std::string& sourcePath,
+                   const std::string& convertedPath, const std::string& finishedPath, bool dryRun) {
+  ConversionTables tables;
+  loadConversionTables(files, tables);
+  WadInput source = openWadInput(files, sourcePath, kFinishSourceLocations);
+  WadInput converted = openWadInput(files, convertedPath, kConvertedLocations);
+  auto refuse = [&](const std::string& text) {
+    closeWadInput(files, source);
+    closeWadInput(files, converted);
+    return text;
+  };
+  if (!source.problem.empty()) return refuse("The source pwad is not a WAD file: " + source.problem + ".");
+  if (!converted.problem.empty()) return refuse("The converted pwad is not a WAD file: " + converted.problem + ".");
+  if (const auto mismatch = conversionMismatch(source.directory, converted.directory))
+    return refuse("The converted pwad is not kolvard's conversion of the source: " + *mismatch + ".");
+
+  const std::vector<MapPlace> places = mapPlaces(source.directory);
+  std::vector<LumpName> markers;
+  for (const MapPlace& p : places) markers.push_back(p.marker);
+  const KeyLocks locks = keyLocks(tables);
+  std::vector<MapResult> results;
+  results.reserve(places.size());
+  std::map<std::size_t, const Bytes*> changed;  // converted entry: its finished bytes
+  for (const MapPlace& p : places) {
+    console.write("Finishing Map \"" + nameToString(p.marker) + "\"... ");
+    if (!p.inHereticOrder) {
+      results.push_back(skippedMap(p.marker, "its lumps are not in Heretic's order"));
+    } else {
+      auto sourceLump = [&](std::size_t after) { return readLump(files, source, source.directory[p.source + after]); };
+      auto convertedLump = [&](std::size_t after) {
+        return readLump(files, converted, converted.directory[p.converted + after]);
+      };
+      const SourceMapLumps heretic{sourceLump(kThingsAfterMarker), sourceLump(kLinedefsAfterMarker),
+                                   sourceLump(kSidedefsAfterMarker), sourceLump(kVertexesAfterMarker),
+                                   sourceLump(kSectorsAfterMarker)};
+      const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
+                                    convertedLump(kSectorsAfterMarker)};
+      results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));
+      const MapResult& r = results.back();
+      changed[p.converted + kThingsAfterMarker] = &r.finished.things;
+      changed[p.converted + kLinedefsAfterMarker] = &r.finished.linedefs;
+      changed[p.converted + kSectorsAfterMarker] = &r.finished.sectors;
+    }
+    console.line("done!");
+  }
+  closeWadInput(files, source);
+  console.line();
+  console.write(finishListText(results));
+  console.line();
+  if (dryRun) {
+    console.line("Dry run: nothing written.");
+  } else {
+    console.write("Writing \"" + finishedPath + "\"... ");
+    writeFinished(files, converted, changed, finishedPath);
+    console.line("done!");
+  }
+  closeWadInput(files, converted);
+  return "";
+}
+
+}  // namespace
+
+std::string finishingName(FileSystem& files, const std::string& finished) {
+  const std::string directory = directoryPart(finished);
+  const std::string base = directory + "." + finished.substr(directory.size()) + ".finishing";
+  std::string name = base;
+  for (int n = 1; files.exists(name) && n < 10000; ++n) name = base + std::to_string(n);
+  return name;
+}
+
+int runFinish(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
+  bool dryRun = false, help = false, version = false, unknown = false;
+  std::vector<std::string> paths;
+  for (const std::string& a : arguments) {
+    if (a == "--dry-run") dryRun = true;
+    else if (a == "--help") help = true;
+    else if (a == "--version") version = true;
+    else if (a.size() > 1 && a[0] == '-') unknown = true;
+    else paths.push_back(a);
+  }
+  if (help) {
+    usage(console);
+    return 0;
+  }
+  if (version) {
+    console.line(kFinishBanner);
+    return 0;
+  }
+  if (unknown || paths.size() != 3) {
+    usage(console);
+    return 1;
+  }
+  const std::string source = normalisePath(paths[0]);
+  const std::string converted = normalisePath(paths[1]);
+  const std::string finished = normalisePath(paths[2]);
+  if (!checkSourceExists(files, console, source)) return 1;
+  if (!files.exists(converted)) {
+    console.line("Your converted pwad does not exist.");
+    return 1;
+  }
+  if (files.sameFile(source, converted)) {
+    console.line("The converted pwad cannot be the source pwad.");
+    return 1;
+  }
+  if (files.sameFile(finished, source) || files.sameFile(finished, converted)) {
+    console.line("The finished pwad cannot be the source or the converted pwad.");
+    return 1;
+  }
+  std::string refusal;
+  const int code = runOnConsole(console, [&] {
+    refusal = finish(files, console, source, converted, finished, dryRun);
+  });
+  if (code != 0) return code;
+  if (!refusal.empty()) {
+    console.line(refusal);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kolvard

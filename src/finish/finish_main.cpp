@@ -1,0 +1,10 @@
+#include "files/posix_files.h"
+#include "finish/finish.h"
+#include "program/program.h"
+
+int main(int argc, char** argv) {
+  kolvard::endOnInterrupt();
+  kolvard::PosixFileSystem files;
+  kolvard::StdoutConsole console;
+  return kolvard::runFinish(files, console, std::vector<std::string>(argv + 1, argv + argc));
+}

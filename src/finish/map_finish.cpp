@@ -1,0 +1,218 @@
+#include "finish/map_finish.h"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+#include "convert/lumps.h"
+#include "text/text.h"
+
+namespace kolvard {
+
+namespace {
+
+template <typename Record>
+std::vector<Record> decodeAll(const Bytes& bytes) {
+  std::vector<Record> out(bytes.size() / Record::kSize);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    decode(std::span<const std::uint8_t, Record::kSize>(bytes.data() + i * Record::kSize, Record::kSize), out[i]);
+  return out;
+}
+
+template <typename Record>
+void encodeAt(const Record& record, Bytes& bytes, std::size_t index) {
+  encode(record, std::span<std::uint8_t, Record::kSize>(bytes.data() + index * Record::kSize, Record::kSize));
+}
+
+std::string quoted(const LumpName& name) { return "\"" + nameToString(name) + "\""; }
+
+// The records a converted lump of the class holds, and their word.
+struct Records {
+  std::int64_t sourceSize, convertedSize;
+  const char* word;
+};
+
+std::optional<Records> recordsOf(LumpClass cls) {
+  switch (cls) {
+    case LumpClass::things: return Records{HereticThing::kSize, HexenThing::kSize, "things"};
+    case LumpClass::linedefs: return Records{HereticLinedef::kSize, HexenLinedef::kSize, "lines"};
+    case LumpClass::sidedefs: return Records{Sidedef::kSize, Sidedef::kSize, "sidedefs"};
+    case LumpClass::sectors: return Records{Sector::kSize, Sector::kSize, "sectors"};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> conversionMismatch(std::span<const LumpEntry> source, std::span<const LumpEntry> converted) {
+  std::size_t j = 0;
+  std::string map;  // the current map's marker, for the message
+  for (std::size_t i = 0; i < source.size(); ++i, ++j) {
+    const LumpEntry& s = source[i];
+    const LumpClass cls = classifyLump(s.name);
+    if (cls == LumpClass::mapMarker) map = " of " + nameToString(s.name);
+    const LumpName expected = cls == LumpClass::mapMarker ? mapMarkerName(s.name) : s.name;
+    const std::string entry = "entry " + std::to_string(j + 1);
+    if (j >= converted.size()) return "it ends before " + entry + ", where kolvard writes " + quoted(expected);
+    const LumpEntry& c = converted[j];
+    if (c.name != expected) return entry + " is " + quoted(c.name) + " where kolvard writes " + quoted(expected);
+    const std::string what = entry + " (" + quoted(c.name) + (cls == LumpClass::mapMarker ? "" : map) + ")";
+    if (const auto records = recordsOf(cls)) {
+      const std::int64_t want = s.size / records->sourceSize;
+      if (c.size != want * records->convertedSize)
+        return what + " holds " + std::to_string(c.size / records->convertedSize) + " " + records->word +
+               (c.size % records->convertedSize ? " and a part" : "") + " where kolvard writes " +
+               std::to_string(want);
+    } else {
+      const std::int64_t want = cls == LumpClass::mapMarker ? 12 : s.size;
+      if (c.size != want)
+        return what + " holds " + std::to_string(c.size) + " bytes where kolvard writes " + std::to_string(want);
+    }
+    if (cls == LumpClass::blockmap) {
+      ++j;
+      const LumpName behavior = makeName("BEHAVIOR");
+      const std::string next = "entry " + std::to_string(j + 1);
+      if (j >= converted.size()) return "it ends before " + next + ", where kolvard writes \"BEHAVIOR\"";
+      if (converted[j].name != behavior)
+        return next + " is " + quoted(converted[j].name) + " where kolvard writes \"BEHAVIOR\"";
+    }
+  }
+  if (j < converted.size())
+    return "it has " + std::to_string(converted.size() - j) + " more entries than kolvard writes";
+  return std::nullopt;
+}
+
+std::vector<MapPlace> mapPlaces(std::span<const LumpEntry> source) {
+  static const std::array<const char*, 10> kOrder = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                                     "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"};
+  std::vector<MapPlace> out;
+  std::size_t behaviors = 0;  // BEHAVIOR lumps kolvard added before the entry
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const LumpClass cls = classifyLump(source[i].name);
+    if (cls == LumpClass::mapMarker) {
+      MapPlace place{source[i].name, i, i + behaviors, i + kOrder.size() < source.size()};
+      for (std::size_t k = 0; place.inHereticOrder && k < kOrder.size(); ++k)
+        place.inHereticOrder = upperCase(nameToString(source[i + 1 + k].name)) == kOrder[k];
+      out.push_back(place);
+    }
+    if (cls == LumpClass::blockmap) ++behaviors;
+  }
+  return out;
+}
+
+MapResult skippedMap(const LumpName& marker, std::string why) {
+  MapResult out;
+  out.marker = nameToString(marker);
+  out.hexenMarker = nameToString(mapMarkerName(marker));
+  out.skipped = std::move(why);
+  return out;
+}
+
+MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
+                    const SourceMapLumps& source, const ConvertedMapLumps& converted) {
+  MapResult out = skippedMap(marker, "");
+  out.geometry = buildMapGeometry({source.vertexes, source.linedefs, source.sidedefs, source.sectors});
+  const std::vector<HereticThing> things = decodeAll<HereticThing>(source.things);
+  const std::vector<HexenThing> hexenThings = decodeAll<HexenThing>(converted.things);
+  std::vector<HexenLinedef> lines = decodeAll<HexenLinedef>(converted.linedefs);
+  std::vector<Sector> sectors = decodeAll<Sector>(converted.sectors);
+  std::vector<LumpName> floors;
+  for (const Sector& s : sectors) floors.push_back(s.floorFlat);
+
+  MapFactsInput input;
+  input.marker = marker;
+  input.markers = markers;
+  input.heretic = &out.geometry;
+  input.things = things;
+  input.converted = lines;
+  input.convertedThings = hexenThings;
+  input.hexenFloors = floors;
+  input.locks = &locks;
+  out.facts = mapFacts(input);
+
+  // The converted lumps hold exactly the source's record counts (checked
+  // with the directory), so records correspond by index.
+  out.finished = converted;
+  for (const LineFinding& f : out.facts.lines) {
+    if (!f.facts.fix || static_cast<std::size_t>(f.line) >= lines.size()) continue;
+    HexenLinedef& line = lines[static_cast<std::size_t>(f.line)];
+    applyLineFix(*f.facts.fix, line);
+    encodeAt(line, out.finished.linedefs, static_cast<std::size_t>(f.line));
+    ++out.fixed[f.facts.kind];
+  }
+  for (const SectorFinding& f : out.facts.sectors) {
+    if (!f.hexenSpecial || static_cast<std::size_t>(f.sector) >= sectors.size()) continue;
+    Sector& sector = sectors[static_cast<std::size_t>(f.sector)];
+    sector.special = *f.hexenSpecial;
+    encodeAt(sector, out.finished.sectors, static_cast<std::size_t>(f.sector));
+    ++out.fixed[f.kind];
+  }
+  for (const ThingFinding& f : out.facts.things) {
+    if (static_cast<std::size_t>(f.thing) >= hexenThings.size()) continue;
+    HexenThing thing = hexenThings[static_cast<std::size_t>(f.thing)];
+    thing.options = f.to;
+    encodeAt(thing, out.finished.things, static_cast<std::size_t>(f.thing));
+    ++out.fixed[FixKind::thingOptions];
+  }
+  return out;
+}
+
+namespace {
+
+constexpr const char* kEnd = "\r\n";
+
+// One located instance with its lines below it.
+void instance(std::ostringstream& out, const std::string& where, const std::vector<std::string>& lines) {
+  out << "    " << where << kEnd;
+  for (const std::string& l : lines) out << "      " << l << kEnd;
+}
+
+void mapText(std::ostringstream& out, const MapResult& m) {
+  out << "Map " << m.marker << " (becomes " << m.hexenMarker << "):" << kEnd;
+  if (!m.skipped.empty()) {
+    out << "  Left as converted: " << m.skipped << kEnd;
+    return;
+  }
+  const MapGeometry& g = m.geometry;
+  if (!m.fixed.empty()) {
+    out << "  Fixed:" << kEnd;
+    for (const auto& [kind, n] : m.fixed) {
+      const std::string words = fixKindText(kind);
+      out << "    " << words << std::string(words.size() < 16 ? 16 - words.size() : 1, ' ') << n << kEnd;
+    }
+  }
+
+  std::ostringstream notFixed, notes;
+  for (const LineFinding& f : m.facts.lines) {
+    const std::string where = locationText(locateLine(g, f.line));
+    if (!f.facts.fix) {
+      instance(notFixed, where, {f.facts.reason});
+    } else if (!f.facts.notes.empty()) {
+      std::vector<std::string> lines{f.facts.fix->text + (f.facts.fix->activation.empty() ? "" : ", " + f.facts.fix->activation)};
+      lines.insert(lines.end(), f.facts.notes.begin(), f.facts.notes.end());
+      instance(notes, where, lines);
+    }
+  }
+  std::map<std::string, std::int64_t> sectorNotes;  // the same note for many sectors, once
+  for (const SectorFinding& f : m.facts.sectors) {
+    if (!f.hexenSpecial) instance(notFixed, locationText(locateSector(g, f.sector)), {"Heretic: " + f.heretic, f.reason});
+    for (const std::string& n : f.notes) ++sectorNotes[n];
+  }
+  for (const auto& [note, n] : sectorNotes)
+    notes << "    " << n << (n == 1 ? " sector: " : " sectors: ") << note << kEnd;
+  for (const std::string& n : m.facts.notes) notes << "    " << n << kEnd;
+
+  if (m.fixed.empty() && notFixed.str().empty()) out << "  Nothing to fix." << kEnd;
+  if (!notFixed.str().empty()) out << "  Not fixed:" << kEnd << notFixed.str();
+  if (!notes.str().empty()) out << "  Notes:" << kEnd << notes.str();
+}
+
+}  // namespace
+
+std::string finishListText(const std::vector<MapResult>& maps) {
+  std::ostringstream out;
+  for (const MapResult& m : maps) mapText(out, m);
+  return out.str();
+}
+
+}  // namespace kolvard

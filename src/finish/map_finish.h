@@ -1,0 +1,68 @@
+// The pure part of kolvard-finish: whether a converted PWAD is kolvard's
+// conversion of a source, where its maps stand, and each map's finished
+// THINGS, LINEDEFS and SECTORS with the list of what changed and what could
+// not be changed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "facts/map_facts.h"
+#include "locate/locate.h"
+#include "wad/records.h"
+
+namespace kolvard {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The first way the converted directory differs from the one kolvard makes
+// from the source (names, MAPxx markers, BEHAVIOR behind every BLOCKMAP, the
+// sizes of converted and copied lumps), or none.
+std::optional<std::string> conversionMismatch(std::span<const LumpEntry> source, std::span<const LumpEntry> converted);
+
+// A map of the source and where it stands in both directories (0-based).
+struct MapPlace {
+  LumpName marker{};
+  std::size_t source = 0;     // the marker's entry in the source
+  std::size_t converted = 0;  // the marker's entry in the converted PWAD
+  bool inHereticOrder = false;  // the ten map lumps follow the marker by name
+};
+// Every map marker of the source, in directory order; the directories match.
+std::vector<MapPlace> mapPlaces(std::span<const LumpEntry> source);
+
+// Entries of a map's lumps after its marker.
+inline constexpr std::size_t kThingsAfterMarker = 1, kLinedefsAfterMarker = 2, kSidedefsAfterMarker = 3,
+                             kVertexesAfterMarker = 4, kSectorsAfterMarker = 8;
+
+struct SourceMapLumps {
+  Bytes things, linedefs, sidedefs, vertexes, sectors;
+};
+struct ConvertedMapLumps {
+  Bytes things, linedefs, sectors;
+};
+
+struct MapResult {
+  std::string marker;       // as stored in the source
+  std::string hexenMarker;  // the MAPxx kolvard gave it
+  std::string skipped;      // why the map stays as converted, or empty
+  MapGeometry geometry;     // the source map, for locating
+  MapFacts facts;
+  ConvertedMapLumps finished;  // the converted lumps with the fixes applied
+  std::map<FixKind, std::int64_t> fixed;
+};
+
+MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
+                    const SourceMapLumps& source, const ConvertedMapLumps& converted);
+// A map that is not in Heretic's lump order is listed, not changed.
+MapResult skippedMap(const LumpName& marker, std::string why);
+
+// The list kolvard-finish prints: per map the fixes by kind, what could not
+// be fixed and what still differs from Heretic, every place located; lines
+// end in CR LF and fit 80 columns.
+std::string finishListText(const std::vector<MapResult>& maps);
+
+}  // namespace kolvard
