@@ -28,10 +28,10 @@ std::string directoryPart(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes the finished PWAD under a temporary name in its directory and puts
-// it in place only when complete; a failure erases the temporary file, so the
+// Writes the finished PWAD under a temporary name in its directory, closes
+// the converted PWAD, and puts the finished file in place only then; a failure erases the temporary file, so the
 // finished path holds either its old file or the whole new one.
-void writeFinished(FileSystem& files, const WadInput& converted, const std::map<std::size_t, const Bytes*>& changed,
+void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::size_t, const Bytes*>& changed,
                    const std::string& finished) {
   const std::string temporary = finishingName(files, finished);
   const FileId out = check(files.create(temporary), Where::createFinished);
@@ -70,6 +70,8 @@ void writeFinished(FileSystem& files, const WadInput& converted, const std::map<
     write(directoryBytes);
     open = false;
     check(files.close(out), Where::closeFinished);
+    // Every input is done with before the finished file takes its place.
+    closeWadInput(files, converted);
     check(files.rename(temporary, finished), Where::renameFinished);
   } catch (const RunError&) {
     // The first failure is the one reported; the clean-up's own outcome
@@ -137,6 +139,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
     console.write("Writing \"" + finishedPath + "\"... ");
     writeFinished(files, converted, changed, finishedPath);
     console.line("done!");
+    return "";
   }
   closeWadInput(files, converted);
   return "";

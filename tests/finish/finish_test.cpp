@@ -1,0 +1,384 @@
+#include "finish/finish.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "driver/run.h"
+#include "finish/map_finish.h"
+#include "support/fake_files.h"
+#include "support/wad_builder.h"
+
+namespace kolvard {
+namespace {
+
+using testing::Bytes;
+using testing::FakeFileSystem;
+using testing::MapBuilder;
+using testing::ParsedWad;
+using testing::parseWad;
+using testing::pack;
+using testing::unpack;
+
+Bytes defaultTable() {
+  std::ifstream in(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(in), {}};
+}
+
+// The source converted by kolvard and finished, all in memory.
+struct Pipeline {
+  FakeFileSystem fs;
+  testing::CapturedConsole console;
+  int code = -1;
+
+  explicit Pipeline(const Bytes& source, const Bytes& table = defaultTable()) {
+    fs.files["SOURCE.WAD"] = source;
+    fs.files["HEXEN.CS"] = table;
+    testing::CapturedConsole kolvardConsole;
+    if (runConversion(fs, kolvardConsole, {"SOURCE.WAD", "CONV.WAD"}) != 0) throw std::runtime_error("kolvard failed");
+  }
+  int finish(std::vector<std::string> args = {"SOURCE.WAD", "CONV.WAD", "FIN.WAD"}) {
+    code = runFinish(fs, console, args);
+    return code;
+  }
+  ParsedWad converted() const { return parseWad(fs.files.at("CONV.WAD")); }
+  ParsedWad finished() const { return parseWad(fs.files.at("FIN.WAD")); }
+};
+
+// Each Heretic special and sector special kolvard-finish fixes, in one map.
+struct Fixture {
+  MapBuilder m;
+  std::int16_t room = 0, door = 0;
+  std::vector<std::int16_t> specialSectors;
+  std::int16_t carrier(std::int16_t special, std::int16_t tag = 0, bool twoSided = false) {
+    const auto x = static_cast<std::int16_t>(16 + 8 * m.linedefs.size());
+    return m.line(m.vertex(x, 100), m.vertex(x, 108), m.side(room), twoSided ? m.side(door) : -1, special, tag);
+  }
+};
+
+Fixture fixture() {
+  Fixture f;
+  MapBuilder& m = f.m;
+  f.room = m.room(0, 0, 2048, 2048);  // lines 0-3
+  f.door = m.sector();
+  for (int s : {11, 52, 51, 105, 26, 27, 28, 32, 33, 34, 48, 99, 1}) {
+    const bool back = s == 52 || (s >= 26 && s <= 34) || s == 1;
+    f.carrier(static_cast<std::int16_t>(s), 0, back);  // lines 4-16
+  }
+  // A staircase tagged 5: steps 2 -> 3 -> 4 on one flat.
+  const std::int16_t first = m.sector("FLOOR04", "FLAT504", 5);
+  const std::int16_t second = m.sector("FLOOR04"), third = m.sector("FLOOR04");
+  m.line(m.vertex(500, 0), m.vertex(500, 64), m.side(first), m.side(second));   // line 17
+  m.line(m.vertex(564, 0), m.vertex(564, 64), m.side(second), m.side(third));   // line 18
+  f.carrier(8, 5);    // line 19
+  f.carrier(107, 5);  // line 20
+  for (int s : {9, 40, 51, 20, 23, 25, 29, 30, 34, 35, 39, 5, 8})
+    f.specialSectors.push_back(m.sector("FLOOR00", "FLAT504", 0, static_cast<std::int16_t>(s)));
+  m.thing(64, 64, 1);            // player start
+  m.thing(100, 100, 2001, 7);    // an ordinary thing
+  m.thing(110, 100, 66, 0x17);   // multiplayer only
+  m.thing(120, 100, 79, 7);      // blue key
+  m.thing(130, 100, 80, 0x17);   // yellow key, multiplayer only
+  return f;
+}
+
+Bytes fixtureWad(const Fixture& f) {
+  testing::WadBuilder wad;
+  wad.lump("TITLE", Bytes{1, 2, 3});
+  f.m.addTo(wad, "E1M1");
+  MapBuilder second;
+  second.room(0, 0, 64, 64);
+  second.addTo(wad, "E1M2");
+  return wad.build();
+}
+
+TEST(Finish, EachFixTheExactHexenRecord) {
+  const Fixture f = fixture();
+  Pipeline p(fixtureWad(f));
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+  const ParsedWad conv = p.converted(), fin = p.finished();
+  ASSERT_EQ(fin.directory.size(), conv.directory.size());
+  // TITLE, then E1M1 at 1: THINGS 2, LINEDEFS 3, SECTORS 9.
+  const auto convLines = unpack<HexenLinedef>(conv.lump(3)), finLines = unpack<HexenLinedef>(fin.lump(3));
+  ASSERT_EQ(finLines.size(), convLines.size());
+  const std::uint8_t doorTag = convLines[8].args[0];  // the tag kolvard gave the door sector
+  EXPECT_EQ(doorTag, 6);
+  const struct {
+    std::size_t line;
+    std::uint8_t special;
+    std::array<std::uint8_t, 5> args;
+    std::uint16_t flags;
+  } lines[] = {
+      {4, 74, {2, 0, 0, 0, 0}, 0x0401},  // 11: to E1M2, use
+      {5, 74, {2, 0, 0, 0, 0}, 0x0004},  // 52: to E1M2, cross
+      {6, 75, {0, 0, 0, 0, 0}, 0x0401},  // 51: E1M9 is not in the PWAD
+      {7, 75, {0, 0, 0, 0, 0}, 0x0001},  // 105
+      {8, 13, {doorTag, 35, 75, 1, 0}, 0x0604},   // 26 blue: 8030, lock 1
+      {9, 13, {doorTag, 35, 75, 4, 0}, 0x0604},   // 27 yellow: 8033, lock 4
+      {10, 13, {doorTag, 35, 75, 5, 0}, 0x0604},  // 28 green: 8034, lock 5
+      {11, 13, {doorTag, 35, 0, 1, 0}, 0x0604},   // 32 blue, stays open
+      {12, 13, {doorTag, 35, 0, 5, 0}, 0x0604},   // 33 green
+      {13, 13, {doorTag, 35, 0, 4, 0}, 0x0604},   // 34 yellow
+      {14, 100, {64, 0, 0, 0, 0}, 0x0001},
+      {15, 101, {64, 0, 0, 0, 0}, 0x0001},
+      {19, 27, {5, 8, 8, 0, 0}, 0x0001},   // 8: cross
+      {20, 27, {5, 8, 16, 0, 0}, 0x0401},  // 107: use
+  };
+  std::vector<bool> fixedLine(finLines.size(), false);
+  for (const auto& c : lines) {
+    const HexenLinedef& l = finLines[c.line];
+    EXPECT_EQ(l.special, c.special) << "line " << c.line;
+    EXPECT_EQ(l.args, c.args) << "line " << c.line;
+    EXPECT_EQ(static_cast<std::uint16_t>(l.flags), c.flags) << "line " << c.line;
+    EXPECT_EQ(l.v1, convLines[c.line].v1);
+    EXPECT_EQ(l.frontSide, convLines[c.line].frontSide);
+    EXPECT_EQ(l.backSide, convLines[c.line].backSide);
+    fixedLine[c.line] = true;
+  }
+  for (std::size_t i = 0; i < finLines.size(); ++i) {
+    if (fixedLine[i]) continue;
+    EXPECT_EQ(finLines[i].special, convLines[i].special) << "untouched line " << i;
+    EXPECT_EQ(finLines[i].args, convLines[i].args) << "untouched line " << i;
+    EXPECT_EQ(finLines[i].flags, convLines[i].flags) << "untouched line " << i;
+  }
+
+  const auto finSectors = unpack<Sector>(fin.lump(9)), convSectors = unpack<Sector>(conv.lump(9));
+  std::map<std::size_t, std::int16_t> sectors = {{3, 26}, {4, 27}};  // the steps after the tagged sector
+  const std::int16_t restored[] = {9, 40, 51, 204, 206, 201, 203, 207, 209, 210, 212, 0, 0};
+  for (std::size_t i = 0; i < f.specialSectors.size(); ++i)
+    sectors[static_cast<std::size_t>(f.specialSectors[i])] = restored[i];
+  for (std::size_t i = 0; i < finSectors.size(); ++i) {
+    const auto want = sectors.count(i) ? sectors[i] : std::int16_t{0};
+    EXPECT_EQ(finSectors[i].special, want) << "sector " << i;
+    Sector rest = finSectors[i];
+    rest.special = convSectors[i].special;
+    EXPECT_EQ(pack(std::vector<Sector>{rest}), pack(std::vector<Sector>{convSectors[i]})) << "sector " << i;
+  }
+
+  const auto finThings = unpack<HexenThing>(fin.lump(2)), convThings = unpack<HexenThing>(conv.lump(2));
+  const std::int16_t options[] = {0x07E7, 0x07E7, 0x06E7, 0x03E7, 0x02E7};
+  ASSERT_EQ(finThings.size(), 5u);
+  for (std::size_t i = 0; i < finThings.size(); ++i) {
+    EXPECT_EQ(finThings[i].options, options[i]) << "thing " << i;
+    HexenThing rest = finThings[i];
+    rest.options = convThings[i].options;
+    EXPECT_EQ(pack(std::vector<HexenThing>{rest}), pack(std::vector<HexenThing>{convThings[i]}));
+  }
+
+  // Every other lump byte for byte, names and order as converted.
+  for (std::size_t j = 0; j < conv.directory.size(); ++j) {
+    EXPECT_EQ(fin.directory[j].name, conv.directory[j].name) << j;
+    if (j == 2 || j == 3 || j == 9) continue;
+    if (j == 13) continue;  // E1M2's THINGS: no things there, still equal below
+    EXPECT_EQ(fin.lump(j), conv.lump(j)) << "entry " << j << " " << conv.name(j);
+  }
+  EXPECT_EQ(fin.lump(13), conv.lump(13));
+  EXPECT_FALSE(p.fs.files.count(".FIN.WAD.finishing"));
+}
+
+TEST(Finish, ConsoleListLocatesWhatIsNotFixed) {
+  Fixture f = fixture();
+  f.m.sectors[static_cast<std::size_t>(f.specialSectors.back())].tag = 0;
+  Pipeline p(fixtureWad(f));
+  ASSERT_EQ(p.finish(), 0);
+  const std::string& text = p.console.text();
+  EXPECT_EQ(text.rfind("Finishing Map \"E1M1\"... done!\r\nFinishing Map \"E1M2\"... done!\r\n\r\nMap E1M1 (becomes MAP01):\r\n", 0), 0u) << text;
+  for (const char* part : {
+           "  Fixed:\r\n    exits           4\r\n    key doors       6\r\n    wall scrollers  2\r\n    stairs          2\r\n"
+           "    sector specials 11\r\n    stair steps     2\r\n    thing options   4\r\n",
+           "      Heretic: lava damage, weak\r\n      Hexen damages only on lava flat X_001, not by sector special\r\n",
+           "      special 75 Teleport_EndGame, use\r\n      ends the game: map not in this PWAD\r\n",
+           "      two-sided: Hexen exits only when crossed from the front\r\n",
+           "    1 sector: Hexen pushes at 25 x 2048, Heretic at 30 x 2048\r\n",
+           "    3 sectors: Hexen pushes at 25 x 2048, Heretic at 35 x 2048\r\n",
+           "Map E1M2 (becomes MAP02):\r\n  Nothing to fix.\r\n",
+       })
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+  EXPECT_TRUE(text.ends_with("\r\nWriting \"FIN.WAD\"... done!\r\n")) << text;
+  // Every line fits 80 columns.
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+}
+
+TEST(Finish, DryRunWritesNothing) {
+  Pipeline p(fixtureWad(fixture()));
+  const auto before = p.fs.files;
+  p.fs.calls.clear();
+  ASSERT_EQ(p.finish({"--dry-run", "SOURCE.WAD", "CONV.WAD", "FIN.WAD"}), 0);
+  EXPECT_EQ(p.fs.files, before);
+  EXPECT_EQ(p.fs.calls[testing::Op::create], 0);
+  EXPECT_TRUE(p.console.text().ends_with("\r\nDry run: nothing written.\r\n"));
+}
+
+TEST(Finish, AnExistingFinishedFileIsReplacedWhole) {
+  Pipeline p(fixtureWad(fixture()));
+  p.fs.files["FIN.WAD"] = {9, 9, 9};
+  p.fs.files[".FIN.WAD.finishing"] = {7};  // someone else's: not touched
+  ASSERT_EQ(p.finish(), 0);
+  EXPECT_EQ(p.fs.files.at("FIN.WAD").size(), p.fs.files.at("CONV.WAD").size());
+  EXPECT_EQ(p.fs.files.at(".FIN.WAD.finishing"), Bytes{7});
+  EXPECT_FALSE(p.fs.files.count(".FIN.WAD.finishing1"));
+}
+
+TEST(Finish, FailedWriteLeavesTheFinishedPathAlone) {
+  for (testing::Op op : {testing::Op::write, testing::Op::copy, testing::Op::close, testing::Op::rename}) {
+    Pipeline p(fixtureWad(fixture()));
+    p.fs.files["FIN.WAD"] = {9, 9, 9};
+    p.fs.calls.clear();
+    // The first of that kind after the inputs are read; the tables' close
+    // and the inputs' closes come first for close.
+    p.fs.fault = testing::Fault{op, op == testing::Op::close ? 3 : 1, 101};
+    EXPECT_EQ(p.finish(), 101) << testing::opName(op);
+    EXPECT_EQ(p.fs.files.at("FIN.WAD"), (Bytes{9, 9, 9})) << testing::opName(op);
+    EXPECT_FALSE(p.fs.files.count(".FIN.WAD.finishing")) << testing::opName(op);
+    EXPECT_TRUE(p.console.text().ends_with(".\r\n")) << p.console.text();
+  }
+}
+
+TEST(Finish, Refusals) {
+  const Bytes source = fixtureWad(fixture());
+  testing::WadBuilder otherWad;
+  MapBuilder other;
+  other.room(0, 0, 64, 64);
+  other.addTo(otherWad, "E1M1");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    void (*prepare)(FakeFileSystem&, const Bytes& otherSource);
+    const char* line;
+  } cases[] = {
+      {"finished path is the source", {"SOURCE.WAD", "CONV.WAD", "SOURCE.WAD"}, nullptr,
+       "The finished pwad cannot be the source or the converted pwad."},
+      {"finished path is the converted", {"SOURCE.WAD", "CONV.WAD", "CONV.WAD"}, nullptr,
+       "The finished pwad cannot be the source or the converted pwad."},
+      {"converted is the source", {"SOURCE.WAD", "SOURCE.WAD", "FIN.WAD"}, nullptr,
+       "The converted pwad cannot be the source pwad."},
+      {"no source", {"NONE.WAD", "CONV.WAD", "FIN.WAD"}, nullptr, "Your source pwad does not exist."},
+      {"no converted", {"SOURCE.WAD", "NONE.WAD", "FIN.WAD"}, nullptr, "Your converted pwad does not exist."},
+      {"a conversion of another source", {"SOURCE.WAD", "OTHER.WAD", "FIN.WAD"},
+       [](FakeFileSystem& fs, const Bytes& o) {
+         fs.files["O.WAD"] = o;
+         testing::CapturedConsole c;
+         runConversion(fs, c, {"O.WAD", "OTHER.WAD"});
+       },
+       "The converted pwad is not kolvard's conversion of the source: entry 1 is \"MAP01\" where kolvard writes "
+       "\"TITLE\"."},
+      {"a text file as the converted pwad", {"SOURCE.WAD", "TEXT.WAD", "FIN.WAD"},
+       [](FakeFileSystem& fs, const Bytes&) { fs.files["TEXT.WAD"] = Bytes(40, 'x'); },
+       "The converted pwad is not a WAD file: it has no IWAD or PWAD header."},
+      {"the source itself as the converted pwad's copy", {"SOURCE.WAD", "COPY.WAD", "FIN.WAD"},
+       [](FakeFileSystem& fs, const Bytes&) { fs.files["COPY.WAD"] = fs.files["SOURCE.WAD"]; },
+       "The converted pwad is not kolvard's conversion of the source: entry 2 is \"E1M1\" where kolvard writes "
+       "\"MAP01\"."},
+  };
+  for (const auto& c : cases) {
+    Pipeline p(source);
+    if (c.prepare) c.prepare(p.fs, otherWad.build());
+    const auto before = p.fs.files;
+    EXPECT_EQ(p.finish(c.args), 1) << c.what;
+    EXPECT_EQ(p.console.text(), std::string(c.line) + "\r\n") << c.what;
+    EXPECT_EQ(p.fs.files, before) << c.what;
+    EXPECT_EQ(p.fs.openHandles(), 0) << c.what;
+  }
+}
+
+TEST(Finish, HelpVersionUsage) {
+  FakeFileSystem fs;
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* start;
+  } cases[] = {
+      {{"--help"}, 0, "KOLVARD-FINISH - makes converted maps play as in Heretic, version 1.00\r\n\r\nUsage: KOLVARD-FINISH"},
+      {{"--version"}, 0, "KOLVARD-FINISH - makes converted maps play as in Heretic, version 1.00\r\n"},
+      {{"a", "b"}, 1, "KOLVARD-FINISH - makes converted maps play as in Heretic, version 1.00\r\n\r\nUsage: KOLVARD-FINISH"},
+      {{"--fast", "a", "b", "c"}, 1, "KOLVARD-FINISH - makes converted maps play as in Heretic, version 1.00\r\n\r\nUsage:"},
+  };
+  for (const auto& c : cases) {
+    testing::CapturedConsole console;
+    EXPECT_EQ(runFinish(fs, console, c.args), c.code);
+    EXPECT_EQ(console.text().rfind(c.start, 0), 0u) << console.text();
+  }
+  EXPECT_TRUE(fs.calls.empty());
+}
+
+TEST(ConversionMismatch, FirstDifferenceNamed) {
+  auto entry = [](const char* name, std::int32_t size) { return LumpEntry{0, size, makeName(name)}; };
+  const std::vector<LumpEntry> source = {entry("E1M1", 0),     entry("THINGS", 25),  entry("LINEDEFS", 28),
+                                         entry("SIDEDEFS", 30), entry("VERTEXES", 8), entry("SECTORS", 52),
+                                         entry("BLOCKMAP", 9)};
+  const std::vector<LumpEntry> good = {entry("MAP01", 12),    entry("THINGS", 40),   entry("LINEDEFS", 32),
+                                       entry("SIDEDEFS", 30), entry("VERTEXES", 8),  entry("SECTORS", 52),
+                                       entry("BLOCKMAP", 9),  entry("BEHAVIOR", 7424)};
+  EXPECT_FALSE(conversionMismatch(source, good));
+  const struct {
+    const char* what;
+    std::size_t index;
+    LumpEntry replacement;
+    const char* text;
+  } cases[] = {
+      {"marker name", 0, entry("MAP02", 12), "entry 1 is \"MAP02\" where kolvard writes \"MAP01\""},
+      {"things count", 1, entry("THINGS", 60), "entry 2 (\"THINGS\" of E1M1) holds 3 things where kolvard writes 2"},
+      {"lines count", 2, entry("LINEDEFS", 34), "entry 3 (\"LINEDEFS\" of E1M1) holds 2 lines and a part where kolvard writes 2"},
+      {"copied lump size", 4, entry("VERTEXES", 4), "entry 5 (\"VERTEXES\" of E1M1) holds 4 bytes where kolvard writes 8"},
+      {"no BEHAVIOR", 7, entry("REJECT", 0), "entry 8 is \"REJECT\" where kolvard writes \"BEHAVIOR\""},
+      {"marker size", 0, entry("MAP01", 0), "entry 1 (\"MAP01\") holds 0 bytes where kolvard writes 12"},
+  };
+  for (const auto& c : cases) {
+    std::vector<LumpEntry> converted = good;
+    converted[c.index] = c.replacement;
+    EXPECT_EQ(conversionMismatch(source, converted), std::optional<std::string>(c.text)) << c.what;
+  }
+  std::vector<LumpEntry> shorter(good.begin(), good.end() - 1), longer = good;
+  longer.push_back(entry("EXTRA", 1));
+  EXPECT_EQ(conversionMismatch(source, shorter), std::optional<std::string>("it ends before entry 8, where kolvard writes \"BEHAVIOR\""));
+  EXPECT_EQ(conversionMismatch(source, longer), std::optional<std::string>("it has 1 more entries than kolvard writes"));
+}
+
+TEST(MapPlaces, HereticOrderAndBehaviorOffsets) {
+  testing::WadBuilder wad;
+  MapBuilder m;
+  m.room(0, 0, 64, 64);
+  m.addTo(wad, "E1M1");
+  m.addTo(wad, "E1M2");
+  wad.lump("E1M3").lump("THINGS");
+  const ParsedWad parsed = parseWad(wad.build());
+  const std::vector<MapPlace> places = mapPlaces(parsed.directory);
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0].source, 0u);
+  EXPECT_EQ(places[0].converted, 0u);
+  EXPECT_TRUE(places[0].inHereticOrder);
+  EXPECT_EQ(places[1].source, 11u);
+  EXPECT_EQ(places[1].converted, 12u);
+  EXPECT_TRUE(places[1].inHereticOrder);
+  EXPECT_EQ(places[2].converted, 24u);
+  EXPECT_FALSE(places[2].inHereticOrder);
+}
+
+TEST(Finish, MapOutOfHereticOrderIsListedNotChanged) {
+  testing::WadBuilder wad;
+  MapBuilder m;
+  m.room(0, 0, 64, 64);
+  m.linedefs[0].special = 11;
+  m.addTo(wad, "E1M1");
+  wad.lump("E1M2").lump("THINGS", testing::pack(m.things));
+  Pipeline p(wad.build());
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+  EXPECT_NE(p.console.text().find("Map E1M2 (becomes MAP02):\r\n  Left as converted: its lumps are not in Heretic's order\r\n"),
+            std::string::npos);
+  // E1M1's exit still goes to E1M2, which the PWAD holds.
+  EXPECT_EQ(unpack<HexenLinedef>(p.finished().lump(2))[0].special, 74);
+}
+
+TEST(FinishingName, BesideTheFinishedFile) {
+  FakeFileSystem fs;
+  EXPECT_EQ(finishingName(fs, "FIN.WAD"), ".FIN.WAD.finishing");
+  EXPECT_EQ(finishingName(fs, "out/dir/FIN.WAD"), "out/dir/.FIN.WAD.finishing");
+  fs.files["out/.F.WAD.finishing"] = {};
+  fs.files["out/.F.WAD.finishing1"] = {};
+  EXPECT_EQ(finishingName(fs, "out/F.WAD"), "out/.F.WAD.finishing2");
+}
+
+}  // namespace
+}  // namespace kolvard
