@@ -63,4 +63,31 @@ MapFacts mapFacts(const MapFactsInput& input) {
   return out;
 }
 
+MapFacts standingFacts(const MapFacts& facts, std::span<const HexenLinedef> finishedLines,
+                       std::span<const Sector> finishedSectors, std::span<const HexenThing> finishedThings) {
+  auto in = [](auto span, std::int64_t i) { return i >= 0 && static_cast<std::uint64_t>(i) < span.size(); };
+  MapFacts out;
+  out.stairs = facts.stairs;
+  out.notes = facts.notes;
+  for (const LineFinding& f : facts.lines) {
+    bool carried = false;
+    if (f.facts.fix && in(finishedLines, f.line)) {
+      const HexenLinedef& l = finishedLines[static_cast<std::size_t>(f.line)];
+      carried = l.special == f.facts.fix->special && l.args == f.facts.fix->args &&
+                fixedFlags(*f.facts.fix, l.flags) == l.flags;
+    }
+    if (!carried) out.lines.push_back(f);
+  }
+  for (const SectorFinding& f : facts.sectors) {
+    const bool carried = f.hexenSpecial && in(finishedSectors, f.sector) &&
+                         finishedSectors[static_cast<std::size_t>(f.sector)].special == *f.hexenSpecial;
+    if (!carried) out.sectors.push_back(f);
+  }
+  for (const ThingFinding& f : facts.things) {
+    const bool carried = in(finishedThings, f.thing) && finishedThings[static_cast<std::size_t>(f.thing)].options == f.to;
+    if (!carried) out.things.push_back(f);
+  }
+  return out;
+}
+
 }  // namespace kolvard

@@ -61,4 +61,11 @@ struct MapFacts {
 
 MapFacts mapFacts(const MapFactsInput& input);
 
+// What still stands in a finished map (kolvard-finish's result, or any later
+// edit of it): the findings without a fix, and those whose fix the finished
+// records do not carry; the notes stay, they say what differs from Heretic
+// even with the fix. Records outside the spans count as not carrying it.
+MapFacts standingFacts(const MapFacts& facts, std::span<const HexenLinedef> finishedLines,
+                       std::span<const Sector> finishedSectors, std::span<const HexenThing> finishedThings);
+
 }  // namespace kolvard

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Converts a Heretic PWAD with kolvard in a scratch directory and plays one
 # map of every PWAD made from it in a real engine (play.py beside this script).
-# Usage: engine_test.sh <kolvard> <HEXEN.CS> <source_wad> <MAPxx>
+# Usage: engine_test.sh <kolvard> <HEXEN.CS> <source_wad> <MAPxx> [<kolvard-finish>]
+# With kolvard-finish, the finished PWAD is played too.
 # Exit 0 when every PWAD played, 1 when one did not, 77 when the engine is
 # not installed.
 set -u
@@ -9,6 +10,7 @@ kolvard=$1
 table=$2
 source=$3
 map=$4
+finish=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-engine-XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -21,6 +23,14 @@ fi
 
 # The PWADs to play, each made above in $scratch.
 pwads="CONVERTED.WAD"
+if [ -n "$finish" ]; then
+  if ! (cd "$scratch" && "$finish" SOURCE.WAD CONVERTED.WAD FINISHED.WAD > finish.log); then
+    echo "kolvard-finish failed:"
+    cat "$scratch/finish.log"
+    exit 1
+  fi
+  pwads="$pwads FINISHED.WAD"
+fi
 
 status=0
 for pwad in $pwads; do

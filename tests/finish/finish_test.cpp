@@ -9,6 +9,7 @@
 #include "finish/map_finish.h"
 #include "support/fake_files.h"
 #include "support/wad_builder.h"
+#include "tables/tables.h"
 
 namespace kolvard {
 namespace {
@@ -378,6 +379,52 @@ TEST(FinishingName, BesideTheFinishedFile) {
   fs.files["out/.F.WAD.finishing"] = {};
   fs.files["out/.F.WAD.finishing1"] = {};
   EXPECT_EQ(finishingName(fs, "out/F.WAD"), "out/.F.WAD.finishing2");
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
+  const Fixture f = fixture();
+  Pipeline p(fixtureWad(f));
+  ASSERT_EQ(p.finish(), 0);
+  const ParsedWad conv = p.converted(), fin = p.finished();
+  const Bytes source = p.fs.files.at("SOURCE.WAD");
+  const ParsedWad src = parseWad(source);
+  const SourceMapLumps heretic{src.lump(2), src.lump(3), src.lump(4), src.lump(5), src.lump(9)};
+  const ConvertedMapLumps hexen{conv.lump(2), conv.lump(3), conv.lump(9)};
+  const std::vector<LumpName> markers = {makeName("E1M1"), makeName("E1M2")};
+  ConversionTables tables;
+  const Bytes table = defaultTable();
+  parseConversionTables(std::string(table.begin(), table.end()), tables);
+  const MapResult result = finishMap(makeName("E1M1"), markers, keyLocks(tables), heretic, hexen);
+
+  auto lines = unpack<HexenLinedef>(fin.lump(3));
+  auto sectors = unpack<Sector>(fin.lump(9));
+  auto things = unpack<HexenThing>(fin.lump(2));
+  MapFacts standing = standingFacts(result.facts, lines, sectors, things);
+  EXPECT_TRUE(standing.lines.empty());
+  ASSERT_EQ(standing.sectors.size(), 2u);  // lava and light: no fix
+  EXPECT_FALSE(standing.sectors[0].hexenSpecial);
+  EXPECT_TRUE(standing.things.empty());
+
+  // The kolvard result itself: everything stands.
+  standing = standingFacts(result.facts, unpack<HexenLinedef>(conv.lump(3)), unpack<Sector>(conv.lump(9)),
+                           unpack<HexenThing>(conv.lump(2)));
+  EXPECT_EQ(standing.lines.size(), result.facts.lines.size());
+  EXPECT_EQ(standing.sectors.size(), result.facts.sectors.size());
+  EXPECT_EQ(standing.things.size(), result.facts.things.size());
+
+  // An author's edit that undoes one fix brings it back.
+  lines[4].flags = static_cast<std::int16_t>(lines[4].flags | 0x0200);  // the exit made repeatable
+  sectors[static_cast<std::size_t>(f.specialSectors[0])].special = 0;   // the secret cleared
+  standing = standingFacts(result.facts, lines, sectors, things);
+  ASSERT_EQ(standing.lines.size(), 1u);
+  EXPECT_EQ(standing.lines[0].line, 4);
+  EXPECT_EQ(standing.sectors.size(), 3u);
 }
 
 }  // namespace
