@@ -10,6 +10,8 @@
 #include "driver/run.h"
 #include "files/posix_files.h"
 #include "finish/finish.h"
+#include "support/fake_files.h"
+#include "support/fault_walk.h"
 #include "support/faulty_files.h"
 #include "support/scratch.h"
 
@@ -52,44 +54,30 @@ TEST(FinishFaultWalk, EveryOperationOfARealRun) {
   }
   const Bytes in = testing::readFile("IN.WAD"), conv = testing::readFile("CONV.WAD");
   const Bytes old{'o', 'l', 'd'};
-  auto run = [&](testing::FaultyFileSystem& files, std::string& console) {
+  std::string clean;
+  const int walked = testing::walkFaults({2, 5, 101, 162}, [&](std::optional<testing::Fault> fault) {
     testing::writeFile("FIN.WAD", old);
+    testing::FaultyFileSystem files(real, fault);
     testing::CapturedConsole c;
     const int code = runFinish(files, c, {"IN.WAD", "CONV.WAD", "FIN.WAD"});
-    console = c.text();
-    return code;
-  };
-  testing::FaultyFileSystem counting(real);
-  std::string clean;
-  ASSERT_EQ(run(counting, clean), 0) << clean;
-  ASSERT_NE(testing::readFile("FIN.WAD"), old);
-  EXPECT_GT(counting.calls[Op::copy], 0);
-  EXPECT_EQ(counting.calls[Op::rename], 1);
-  const std::regex errorLine("Runtime error (\\d{3}) at (000[4678]):[0-9A-F]{4}\\.\r\n");
-  int walked = 0;
-  for (const auto& [op, total] : counting.calls) {
-    for (int k = 1; k <= total; ++k) {
-      for (int code : {2, 5, 101, 162}) {
-        SCOPED_TRACE(::testing::Message() << testing::opName(op) << " #" << k << " of " << total << ", error " << code);
-        testing::FaultyFileSystem files(real);
-        files.fault = testing::Fault{op, k, code};
-        std::string console;
-        ASSERT_EQ(run(files, console), code) << console;
-        const std::size_t lineStart = console.rfind("Runtime error ");
-        ASSERT_NE(lineStart, std::string::npos) << console;
-        std::smatch m;
-        const std::string tail = console.substr(lineStart);
-        ASSERT_TRUE(std::regex_match(tail, m, errorLine)) << tail;
-        EXPECT_EQ(std::stoi(m[1]), code);
-        EXPECT_EQ(clean.compare(0, lineStart, console, 0, lineStart), 0) << console;
-        EXPECT_EQ(testing::readFile("IN.WAD"), in);
-        EXPECT_EQ(testing::readFile("CONV.WAD"), conv);
-        EXPECT_EQ(testing::readFile("FIN.WAD"), old) << "a failure leaves no half-written finished file";
-        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
-        ++walked;
-      }
+    if (!fault) {
+      EXPECT_EQ(code, 0) << c.text();
+      EXPECT_NE(testing::readFile("FIN.WAD"), old);
+      EXPECT_GT(files.calls[Op::copy], 0);
+      EXPECT_EQ(files.calls[Op::rename], 1);
+      clean = c.text();
+    } else {
+      EXPECT_EQ(code, fault->code) << c.text();
+      testing::expectEndsWithRuntimeError(clean, c.text(), fault->code);
+      // Only the table's and kolvard-finish's own files are named.
+      EXPECT_TRUE(std::regex_search(c.text(), std::regex("at 000[4678]:[0-9A-F]{4}\\.\r\n$"))) << c.text();
+      EXPECT_EQ(testing::readFile("FIN.WAD"), old) << "a failure leaves no half-written finished file";
+      EXPECT_TRUE(leftovers().empty()) << leftovers().front();
     }
-  }
+    EXPECT_EQ(testing::readFile("IN.WAD"), in);
+    EXPECT_EQ(testing::readFile("CONV.WAD"), conv);
+    return files.calls;
+  });
   EXPECT_GT(walked, 40);
 }
 

@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "finish/map_finish.h"
 #include "support/fake_files.h"
+#include "support/faulty_files.h"
 #include "support/wad_builder.h"
 #include "tables/tables.h"
 
@@ -30,6 +31,7 @@ Bytes defaultTable() {
 // The source converted by kolvard and finished, all in memory.
 struct Pipeline {
   FakeFileSystem fs;
+  testing::FaultyFileSystem faulty{fs};  // what kolvard-finish runs on
   testing::CapturedConsole console;
   int code = -1;
 
@@ -40,7 +42,7 @@ struct Pipeline {
     if (runConversion(fs, kolvardConsole, {"SOURCE.WAD", "CONV.WAD"}) != 0) throw std::runtime_error("kolvard failed");
   }
   int finish(std::vector<std::string> args = {"SOURCE.WAD", "CONV.WAD", "FIN.WAD"}) {
-    code = runFinish(fs, console, args);
+    code = runFinish(faulty, console, args);
     return code;
   }
   ParsedWad converted() const { return parseWad(fs.files.at("CONV.WAD")); }
@@ -205,10 +207,9 @@ TEST(Finish, ConsoleListLocatesWhatIsNotFixed) {
 TEST(Finish, DryRunWritesNothing) {
   Pipeline p(fixtureWad(fixture()));
   const auto before = p.fs.files;
-  p.fs.calls.clear();
   ASSERT_EQ(p.finish({"--dry-run", "SOURCE.WAD", "CONV.WAD", "FIN.WAD"}), 0);
   EXPECT_EQ(p.fs.files, before);
-  EXPECT_EQ(p.fs.calls[testing::Op::create], 0);
+  EXPECT_EQ(p.faulty.calls[testing::Op::create], 0);
   EXPECT_TRUE(p.console.text().ends_with("\r\nDry run: nothing written.\r\n"));
 }
 
@@ -226,10 +227,9 @@ TEST(Finish, FailedWriteLeavesTheFinishedPathAlone) {
   for (testing::Op op : {testing::Op::write, testing::Op::copy, testing::Op::close, testing::Op::rename}) {
     Pipeline p(fixtureWad(fixture()));
     p.fs.files["FIN.WAD"] = {9, 9, 9};
-    p.fs.calls.clear();
     // The first of that kind after the inputs are read; the tables' close
-    // and the inputs' closes come first for close.
-    p.fs.fault = testing::Fault{op, op == testing::Op::close ? 3 : 1, 101};
+    // and the source's come first for close.
+    p.faulty.fault = testing::Fault{op, op == testing::Op::close ? 3 : 1, 101};
     EXPECT_EQ(p.finish(), 101) << testing::opName(op);
     EXPECT_EQ(p.fs.files.at("FIN.WAD"), (Bytes{9, 9, 9})) << testing::opName(op);
     EXPECT_FALSE(p.fs.files.count(".FIN.WAD.finishing")) << testing::opName(op);
@@ -285,7 +285,8 @@ TEST(Finish, Refusals) {
 }
 
 TEST(Finish, HelpVersionUsage) {
-  FakeFileSystem fs;
+  FakeFileSystem base;
+  testing::FaultyFileSystem fs(base);
   const struct {
     std::vector<std::string> args;
     int code;
