@@ -7,6 +7,16 @@
 
 namespace kolvard {
 
+namespace {
+
+std::int16_t lowestFreeTag(const std::bitset<256>& taken) {
+  for (std::int16_t t = 1; t <= kHighestDoorTag; ++t)
+    if (!taken.test(static_cast<std::size_t>(t))) return t;
+  return 0;
+}
+
+}  // namespace
+
 std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversion, std::int16_t tag) {
   const std::int64_t sectors = conversion.linedefsEntry + kSectorsFromLinedefs;
   const std::int64_t count = recordCount<Sector>(run, sectors);
@@ -17,9 +27,27 @@ std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversio
 }
 
 std::int16_t nextFreeTag(LinedefConversion& conversion) {
-  if (conversion.highestTag >= kHighestDoorTag) return 0;
-  conversion.highestTag = static_cast<std::int16_t>(std::max<std::int16_t>(conversion.highestTag, 0) + 1);
-  return conversion.highestTag;
+  std::int16_t tag = 0;
+  if (conversion.highestTag < kHighestDoorTag) {
+    tag = static_cast<std::int16_t>(std::max<std::int16_t>(conversion.highestTag, 0) + 1);
+    conversion.highestTag = tag;
+  } else {
+    tag = lowestFreeTag(conversion.takenTags);
+    if (tag == 0) return 0;
+  }
+  conversion.takenTags.set(static_cast<std::size_t>(tag));
+  return tag;
+}
+
+void noteSectorTags(RunContext& run, LinedefConversion& conversion) {
+  const std::int64_t sectors = conversion.linedefsEntry + kSectorsFromLinedefs;
+  const std::int64_t count = recordCount<Sector>(run, sectors);
+  RecordView<Sector> view(run, sectors);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int16_t tag = view[i].tag;
+    if (tag >= 1 && tag <= kHighestDoorTag) conversion.takenTags.set(static_cast<std::size_t>(tag));
+  }
+  conversion.sectorTagsNoted = true;
 }
 
 DoorTag tagDoorSector(RunContext& run, LinedefConversion& conversion, const HereticLinedef& line) {
@@ -32,6 +60,9 @@ DoorTag tagDoorSector(RunContext& run, LinedefConversion& conversion, const Here
     return {DoorTagResult::sectorOutside};
   Sector sector = readSourceSector(run, l, side.sector);
   if (sector.tag != 0) return {DoorTagResult::tagged, sector.tag, false};
+  // Sectors count only once the tags pass 255; up to there the tags follow
+  // the highest line tag. Later writes are this pass's own, noted as handed out.
+  if (conversion.highestTag >= kHighestDoorTag && !conversion.sectorTagsNoted) noteSectorTags(run, conversion);
   const std::int16_t tag = nextFreeTag(conversion);
   if (tag == 0) return {DoorTagResult::noTagLeft};
   sector.tag = tag;
@@ -39,13 +70,16 @@ DoorTag tagDoorSector(RunContext& run, LinedefConversion& conversion, const Here
   return {DoorTagResult::tagged, tag, true};
 }
 
-std::int16_t highestLineTag(RunContext& run, std::int64_t entry) {
-  const LumpEntry source = sourceEntry(run, entry);
-  const std::int64_t count = source.size / static_cast<std::int64_t>(HereticLinedef::kSize);
+void scanLineTags(RunContext& run, LinedefConversion& conversion) {
+  RecordView<HereticLinedef> lines(run, conversion.linedefsEntry);
   std::int16_t highest = -1;
-  RecordView<HereticLinedef> lines(run, entry);
-  for (std::int64_t i = 0; i < count; ++i) highest = std::max(highest, lines[i].tag);
-  return highest;
+  for (std::int64_t i = 0; i < conversion.recordCount; ++i) {
+    const std::int16_t tag = lines[i].tag;
+    highest = std::max(highest, tag);
+    conversion.takenTags.set(static_cast<std::uint16_t>(tag) & 0xFFu);
+  }
+  conversion.takenTags.reset(0);
+  conversion.highestTag = highest;
 }
 
 void convertLinedefs(RunContext& run, std::int64_t entry) {
@@ -56,7 +90,7 @@ void convertLinedefs(RunContext& run, std::int64_t entry) {
 
   const std::string text = progressText("Converting", source.name);
   run.console.write(text + "Pass #1... ");
-  conversion.highestTag = highestLineTag(run, entry);
+  scanLineTags(run, conversion);
   run.console.line("done!");
 
   LumpWriter lump(run, source.name, text + "Pass #2... ");

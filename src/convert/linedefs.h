@@ -3,6 +3,7 @@
 // behind them in the working copy, before the map's SECTORS lump is reached.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "convert/run_context.h"
@@ -17,12 +18,22 @@ struct LinedefConversion {
   std::int64_t linedefsEntry = 0;  // l: SIDEDEFS is l + 1, SECTORS l + 6
   std::int64_t recordCount = 0;
   std::int16_t highestTag = -1;
+  // Tags 1..255 a door must not take once the count passes 255: the low
+  // bytes of the lines' tags (a line's byte argument names only those), the
+  // tags of the map's sectors (noted at the first tag past 255), and the
+  // tags handed out on this map.
+  std::bitset<256> takenTags;
+  bool sectorTagsNoted = false;
 };
 
 // The first sector of the map whose tag equals `tag`, or -1.
 std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversion, std::int16_t tag);
-// The next tag no line of the map carries, or 0 when none is left in 1..255.
+// The next tag for a door sector: one above the highest line tag while that
+// stays within 255, then the lowest tag in 1..255 not taken; 0 when none is
+// left. The sector tags are to be noted before the first tag past 255.
 std::int16_t nextFreeTag(LinedefConversion& conversion);
+// Notes the tags the map's sectors carry now, as taken.
+void noteSectorTags(RunContext& run, LinedefConversion& conversion);
 
 enum class DoorTagResult { tagged, noBackSide, backSideOutside, sectorOutside, noTagLeft };
 struct DoorTag {
@@ -35,8 +46,8 @@ struct DoorTag {
 // new tag when it had none.
 DoorTag tagDoorSector(RunContext& run, LinedefConversion& conversion, const HereticLinedef& line);
 
-// Highest tag of the lump's lines, -1 for none.
-std::int16_t highestLineTag(RunContext& run, std::int64_t entry);
+// Pass 1: the highest line tag and the low bytes of all line tags.
+void scanLineTags(RunContext& run, LinedefConversion& conversion);
 void convertLinedefs(RunContext& run, std::int64_t entry);
 
 }  // namespace kolvard

@@ -189,7 +189,7 @@ constexpr std::array<ReasonWords, 6> kReasons = {{
      "no landing in the first sector with the tag; a landing of the map lies in no sector the ray finds"},
     {"no-back-side", "the door has no back side"},
     {"outside-lump", "its back side or back sector lies outside its lump"},
-    {"no-tag-left", "no tag is left in 1 to 255"},
+    {"no-tag-left", "every tag in 1 to 255 is taken by a line, a sector or another door"},
 }};
 
 template <typename Container>
@@ -457,7 +457,7 @@ std::string reportJson(const Report& report) {
   }
   auto named = [](const std::map<std::string, std::int64_t>& m) {
     ordered_json a = ordered_json::array();
-    for (const auto& [name, n] : m) a.push_back({{"name", name}, {"count", n}});
+    for (const auto& [name, n] : m) a.push_back({{"name", shownText(name)}, {"count", n}});
     return a;
   };
   auto numbered = [](const std::map<std::int16_t, std::int64_t>& m, const char* key) {
@@ -473,8 +473,9 @@ std::string reportJson(const Report& report) {
   ordered_json maps = ordered_json::array();
   for (const MapFindings& m : report.maps) {
     ordered_json missing = ordered_json::array();
-    for (const auto& [name, n] : m.missingTextures) missing.push_back({{"kind", "texture"}, {"name", name}, {"count", n}});
-    for (const auto& [name, n] : m.missingFlats) missing.push_back({{"kind", "flat"}, {"name", name}, {"count", n}});
+    for (const auto& [name, n] : m.missingTextures)
+      missing.push_back({{"kind", "texture"}, {"name", shownText(name)}, {"count", n}});
+    for (const auto& [name, n] : m.missingFlats) missing.push_back({{"kind", "flat"}, {"name", shownText(name)}, {"count", n}});
     for (const auto& [type, n] : m.missingThings) missing.push_back({{"kind", "thing"}, {"type", type}, {"count", n}});
     ordered_json unknown = ordered_json::array();
     for (const auto& [special, n] : m.unknownSpecials)
@@ -486,8 +487,8 @@ std::string reportJson(const Report& report) {
     for (const WideTag& t : m.wideTags)
       wide.push_back({{"line", t.line}, {"special", t.special}, {"tag", t.tag},
                       {"argument", static_cast<std::uint16_t>(t.tag) & 0xFF}, {"door", t.door}});
-    maps.push_back({{"marker", m.marker},
-                    {"hexenMarker", m.hexenMarker},
+    maps.push_back({{"marker", shownText(m.marker)},
+                    {"hexenMarker", shownText(m.hexenMarker)},
                     {"lines", m.lines},
                     {"landings", m.landings},
                     {"unresolvedLandings", m.unresolvedLandings},
@@ -506,8 +507,8 @@ std::string reportJson(const Report& report) {
   const ordered_json doc = {{"version", kReportJsonVersion},
                             {"source", report.source},
                             {"defaults",
-                             {{"texture", nameToString(report.defaultTexture)},
-                              {"flat", nameToString(report.defaultFlat)},
+                             {{"texture", shownName(report.defaultTexture)},
+                              {"flat", shownName(report.defaultFlat)},
                               {"thing", report.defaultThing}}},
                             {"warnings", warnings},
                             {"maps", maps},

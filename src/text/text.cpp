@@ -19,6 +19,8 @@ std::string nameToString(const LumpName& name) {
   return out;
 }
 
+std::string shownName(const LumpName& name) { return shownText(nameToString(name)); }
+
 void stringToName(std::string_view s, LumpName& name) {
   name.fill(0);
   const std::size_t n = std::min(s.size(), name.size());

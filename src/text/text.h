@@ -21,6 +21,9 @@ std::string limitString(std::string s);
 
 // The bytes of name up to its first zero byte, at most eight.
 std::string nameToString(const LumpName& name);
+// A name as the console shows it: its text (nameToString) as shownText
+// shows it.
+std::string shownName(const LumpName& name);
 // Zero-fills name, then copies the first eight characters of s into it.
 void stringToName(std::string_view s, LumpName& name);
 LumpName makeName(std::string_view s);

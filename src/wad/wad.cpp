@@ -206,7 +206,7 @@ LumpEntry sourceEntry(const WadFiles& run, std::int64_t entry) {
 std::string progressText(std::string_view verb, const LumpName& name) {
   std::string text(verb);
   text += " Lump \"";
-  text += nameToString(name);
+  text += shownName(name);
   text += "\"... ";
   return text;
 }

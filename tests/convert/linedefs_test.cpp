@@ -83,10 +83,12 @@ TEST(ConvertLinedefs, NoTagPastTwoHundredFiftyFive) {
   map.line(a, b, room, -1, 0, 255);
   map.line(a, b, room, door, 1);
   const Converted out = convertMap(map);
-  EXPECT_EQ(out.lines[1].special, 0);
-  EXPECT_EQ(out.lines[1].args, Args{});
-  EXPECT_EQ(out.sectors[1].tag, 0);
-  // The working copy's sector stays as it was.
+  // Past 255 the door takes the lowest tag no line names and no sector carries.
+  EXPECT_EQ(out.lines[1].special, 12);
+  EXPECT_EQ(out.lines[1].args, (Args{1, 35, 75, 0, 0}));
+  EXPECT_EQ(out.sectors[1].tag, 1);
+  // The working copy's sector carries it.
+  map.sectors[1].tag = 1;
   testing::WadBuilder wad;
   map.addTo(wad, "E1M1");
   EXPECT_EQ(out.workingCopy, wad.build());
@@ -96,7 +98,7 @@ TEST(NextFreeTag, StartsAboveZeroAndStopsAt255) {
   const struct {
     std::int16_t highest;
     std::int16_t first, second;
-  } cases[] = {{-1, 1, 2}, {0, 1, 2}, {-32768, 1, 2}, {19, 20, 21}, {254, 255, 0}, {255, 0, 0}, {32767, 0, 0}};
+  } cases[] = {{-1, 1, 2}, {0, 1, 2}, {-32768, 1, 2}, {19, 20, 21}, {254, 255, 1}, {255, 1, 2}, {32767, 1, 2}};
   for (const auto& c : cases) {
     LinedefConversion conv;
     conv.highestTag = c.highest;

@@ -18,6 +18,21 @@ TEST(NameToString, StopsAtFirstZeroOrAfterEight) {
   EXPECT_EQ(nameToString(bytesOf({'e', ' ', 'm', 1})), std::string("e m\x01"));
 }
 
+TEST(ShownName, ControlBytesBecomeQuestionMarks) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+    const std::string shown = shownName(bytesOf({'A', static_cast<std::uint8_t>(byte), 'B'}));
+    if (byte == 0) {
+      EXPECT_EQ(shown, "A");  // the name ends at its first zero byte
+    } else {
+      const std::string kept{'A', static_cast<char>(byte), 'B'};
+      EXPECT_EQ(shown, control ? std::string("A?B") : kept) << byte;
+    }
+  }
+  EXPECT_EQ(shownName(bytesOf({0x1B, '[', '2', 'J', 0x9B, 'A', 'B', 'C'})), "?[2J?ABC");
+  EXPECT_EQ(shownText(std::string_view("\x7F\xC2\x9B", 3)), "?\xC2?");
+}
+
 TEST(StringToName, ZeroPadsAndCutsToEight) {
   EXPECT_EQ(makeName(""), LumpName{});
   EXPECT_EQ(makeName("ABCD"), bytesOf({'A', 'B', 'C', 'D', 0, 0, 0, 0}));
