@@ -11,5 +11,7 @@ namespace kolvard {
 // Opens the source (the working copy), creates the target, loads the tables,
 // converts every lump, then finishes the target and closes the source.
 void convertWad(RunContext& run, const std::string& source, const std::string& target);
+// The same for a source already open for reading and writing.
+void convertWad(RunContext& run, FileId source, const std::string& target);
 
 }  // namespace kolvard

@@ -12,8 +12,14 @@ namespace kolvard {
 inline constexpr const char* kBanner = "KOLVARD - Heretic to Hexen PWAD converter version 1.00";
 inline constexpr const char* kBannerSecondLine = "          Heretic maps in, Hexen maps out";
 
+// Opens the working copy $TMPWAD$.WAD as a file of this run's own, locked
+// against other runs and empty: a link or another file's second name at the
+// name is removed first, and the claim starts over when the name no longer
+// holds the file once the lock is taken.
+FileId claimWorkingCopy(FileSystem& files);
 // Copies the file at path to the working copy and sets path to its name.
-void makeWorkingCopy(FileSystem& files, Console& console, std::string& path);
+// Returns the descriptor that holds the working copy's lock.
+FileId makeWorkingCopy(FileSystem& files, Console& console, std::string& path);
 void deleteWorkingCopy(FileSystem& files, Console& console, const std::string& path);
 
 // Runs a conversion for the arguments (without the program name) and returns

@@ -38,6 +38,11 @@ enum class Where : std::uint32_t {
   closeInput = 0x0002'000A,
   eraseWorkingCopy = 0x0002'000B,
   sizeInput = 0x0002'000C,
+  removeAtWorkingCopyName = 0x0002'000D,
+  statusWorkingCopy = 0x0002'000E,
+  lockWorkingCopy = 0x0002'000F,
+  truncateWorkingCopy = 0x0002'0010,
+  unlockWorkingCopy = 0x0002'0011,
   // The target.
   createTarget = 0x0003'0001,
   writeTargetHeader = 0x0003'0002,

@@ -1,6 +1,7 @@
 #include "files/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ int errorCodeOf(int error) {
   }
 }
 
-// A lexical absolute form of a path whose file may not exist yet.
+// A lexical absolute form of a path whose directory part cannot be resolved.
 std::string resolvedPath(const std::string& path) {
   const std::string dir = directoryPart(path);
   const std::string name = path.substr(dir.size());
@@ -69,6 +70,26 @@ std::string followLinks(std::string path) {
   return path;
 }
 
+// The directory entry a path names, links followed: its parent directory by
+// device and inode, so that every spelling and alias of the directory (a
+// link, a bind mount) meets, and its name.
+std::string entryKey(const std::string& path) {
+  const std::string followed = followLinks(path);
+  const std::string dir = directoryPart(followed);
+  struct stat st {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return "path " + resolvedPath(followed);
+  return "entry " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + followed.substr(dir.size());
+}
+
+FileStatus statusOf(const struct stat& st) {
+  FileKind kind = FileKind::other;
+  if (S_ISREG(st.st_mode)) kind = FileKind::regular;
+  else if (S_ISDIR(st.st_mode)) kind = FileKind::directory;
+  else if (S_ISLNK(st.st_mode)) kind = FileKind::link;
+  return {0, kind, static_cast<std::int64_t>(st.st_nlink), static_cast<std::int64_t>(st.st_size),
+          static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 }  // namespace
 
 int errorCodeFor(int error, const std::string& path) {
@@ -88,7 +109,7 @@ bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return resolvedPath(followLinks(a)) == resolvedPath(followLinks(b));
+  return entryKey(a) == entryKey(b);
 }
 
 OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
@@ -102,6 +123,48 @@ OpenResult PosixFileSystem::create(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return {errorCodeFor(errno, path), {}};
   return {0, FileId{fd}};
+}
+
+OpenResult PosixFileSystem::openOrCreate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) return {0, FileId{fd}};
+  const int error = errno;
+  struct stat st {};
+  if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return {0, {}, true};
+  return {errorCodeFor(error, path), {}};
+}
+
+OpenResult PosixFileSystem::duplicate(FileId f) {
+  const int fd = ::fcntl(f.handle, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return {errorCodeOf(errno), {}};
+  return {0, FileId{fd}};
+}
+
+FileStatus PosixFileSystem::status(FileId f) {
+  struct stat st {};
+  if (::fstat(f.handle, &st) != 0) return {errorCodeOf(errno)};
+  return statusOf(st);
+}
+
+FileStatus PosixFileSystem::entryStatus(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return statusOf(st);
+  if (errno == ENOENT) return {};
+  return {errorCodeFor(errno, path)};
+}
+
+IoResult PosixFileSystem::lock(FileId f) {
+  while (::flock(f.handle, LOCK_EX) != 0) {
+    if (errno != EINTR) return {errorCodeOf(errno), 0};
+  }
+  return {0, 0};
+}
+
+IoResult PosixFileSystem::truncate(FileId f) {
+  while (::ftruncate(f.handle, 0) != 0) {
+    if (errno != EINTR) return {errorCodeOf(errno), 0};
+  }
+  return {0, 0};
 }
 
 namespace {

@@ -14,6 +14,12 @@ class PosixFileSystem : public FileSystem {
   bool sameFile(const std::string& a, const std::string& b) override;
   OpenResult open(const std::string& path, OpenMode mode) override;
   OpenResult create(const std::string& path) override;
+  OpenResult openOrCreate(const std::string& path) override;
+  OpenResult duplicate(FileId f) override;
+  FileStatus status(FileId f) override;
+  FileStatus entryStatus(const std::string& path) override;
+  IoResult lock(FileId f) override;
+  IoResult truncate(FileId f) override;
   IoResult read(FileId f, std::span<std::uint8_t> bytes) override;
   IoResult write(FileId f, std::span<const std::uint8_t> bytes) override;
   IoResult seek(FileId f, std::int64_t position) override;

@@ -17,6 +17,33 @@ OpenResult ReadOnlyOverlay::open(const std::string& path, OpenMode) {
 
 OpenResult ReadOnlyOverlay::create(const std::string&) { return {0, add(Handle{})}; }
 
+OpenResult ReadOnlyOverlay::openOrCreate(const std::string& path) { return create(path); }
+
+OpenResult ReadOnlyOverlay::duplicate(FileId f) {
+  Handle copy = handle(f);
+  if (copy.base) {
+    OpenResult d = base_.duplicate(*copy.base);
+    if (d.error != 0) return d;
+    copy.base = d.file;
+  }
+  return {0, add(copy)};
+}
+
+FileStatus ReadOnlyOverlay::status(FileId f) {
+  Handle& h = handle(f);
+  if (!h.base) return {0, FileKind::regular, 1, h.end, 0, 0};
+  return base_.status(*h.base);
+}
+
+IoResult ReadOnlyOverlay::lock(FileId) { return {0, 0}; }
+
+IoResult ReadOnlyOverlay::truncate(FileId f) {
+  Handle& h = handle(f);
+  if (h.base) return {kAccessDenied, 0};
+  h.end = 0;
+  return {0, 0};
+}
+
 IoResult ReadOnlyOverlay::read(FileId f, std::span<std::uint8_t> bytes) {
   Handle& h = handle(f);
   if (!h.base) return {0, 0};  // a discarding target keeps nothing to read

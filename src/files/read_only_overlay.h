@@ -22,6 +22,15 @@ class ReadOnlyOverlay final : public FileSystem {
   bool sameFile(const std::string& a, const std::string& b) override { return base_.sameFile(a, b); }
   OpenResult open(const std::string& path, OpenMode mode) override;
   OpenResult create(const std::string& path) override;
+  // A discarding target, as create.
+  OpenResult openOrCreate(const std::string& path) override;
+  OpenResult duplicate(FileId f) override;
+  FileStatus status(FileId f) override;
+  FileStatus entryStatus(const std::string& path) override { return base_.entryStatus(path); }
+  // Nothing is written to lock against.
+  IoResult lock(FileId f) override;
+  // Empties a discarding target; a base file cannot be cut without changing it.
+  IoResult truncate(FileId f) override;
   IoResult read(FileId f, std::span<std::uint8_t> bytes) override;
   IoResult write(FileId f, std::span<const std::uint8_t> bytes) override;
   IoResult seek(FileId f, std::int64_t position) override;

@@ -3,6 +3,7 @@
 #include "program/program.h"
 
 int main(int argc, char** argv) {
+  kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
   kolvard::PosixFileSystem files;
   kolvard::StdoutConsole console;

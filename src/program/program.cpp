@@ -1,7 +1,9 @@
 #include "program/program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace kolvard {
@@ -9,6 +11,15 @@ namespace kolvard {
 namespace {
 extern "C" void onInterrupt(int) { _exit(255); }
 }  // namespace
+
+void openClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, the lower ones being open.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
 
 void endOnInterrupt() {
   std::signal(SIGINT, onInterrupt);
@@ -32,6 +43,18 @@ bool checkSourceExists(FileSystem& files, Console& console, const std::string& s
 bool checkNotWorkingCopy(FileSystem& files, Console& console, const std::string& source, const std::string& target) {
   if (!files.sameFile(source, kWorkingCopy) && !files.sameFile(target, kWorkingCopy)) return true;
   console.line("The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
+  return false;
+}
+
+bool checkNotSameFile(FileSystem& files, Console& console, const std::string& source, const std::string& target) {
+  if (!files.sameFile(source, target)) return true;
+  console.line("The source and the target pwad are the same file.");
+  return false;
+}
+
+bool checkTargetNotTable(FileSystem& files, Console& console, const std::string& target, const std::string& table) {
+  if (!files.sameFile(target, table)) return true;
+  console.line("The conversion table " + table + " cannot be the target pwad.");
   return false;
 }
 

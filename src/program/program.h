@@ -12,6 +12,11 @@ namespace kolvard {
 // The name of the working copy in the current directory.
 inline constexpr const char* kWorkingCopy = "$TMPWAD$.WAD";
 
+// Opens each of the standard streams 0, 1 and 2 that the process was
+// started without on /dev/null, so that no file it opens later gets
+// descriptor 1 and the console's text. The first thing a program does.
+void openClosedStandardStreams();
+
 // SIGINT and SIGTERM end the process at once with exit code 255, leaving the
 // files as a failure does; a closed standard output is no signal.
 void endOnInterrupt();
@@ -24,6 +29,12 @@ bool checkSourceExists(FileSystem& files, Console& console, const std::string& s
 // Whether neither path names the working copy, which copying or truncating
 // onto itself would destroy; says so when one does.
 bool checkNotWorkingCopy(FileSystem& files, Console& console, const std::string& source, const std::string& target);
+// Whether the target is another file than the source, which writing the
+// target would destroy before the run is done with it; says so when not.
+bool checkNotSameFile(FileSystem& files, Console& console, const std::string& source, const std::string& target);
+// Whether the target is another file than the table file, which creating the
+// target would empty before it is read; says so when not.
+bool checkTargetNotTable(FileSystem& files, Console& console, const std::string& target, const std::string& table);
 
 // Runs work; a failure ends it with the runtime-error line behind the
 // console's text. Returns 0 or the error code.

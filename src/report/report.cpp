@@ -448,8 +448,8 @@ std::string reportJson(const Report& report) {
       ordered_json i = ordered_json::object();
       if (item.entry > 0) i["entry"] = item.entry;
       if (!item.section.empty()) i["section"] = item.section;
-      i["name"] = item.name;
-      if (!item.section.empty()) i["hexen"] = item.hexen;
+      i["name"] = shownText(item.name);
+      if (!item.section.empty()) i["hexen"] = shownText(item.hexen);
       i["what"] = item.what;
       items.push_back(i);
     }

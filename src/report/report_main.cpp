@@ -4,6 +4,7 @@
 #include "report/report.h"
 
 int main(int argc, char** argv) {
+  kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
   kolvard::PosixFileSystem disk;
   kolvard::ReadOnlyOverlay files(disk);

@@ -108,8 +108,12 @@ void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8
 }
 
 void openInputWad(WadFiles& run, const std::string& path) {
+  openInputWad(run, check(run.files.open(path, OpenMode::readWrite), Where::openInput));
+}
+
+void openInputWad(WadFiles& run, FileId file) {
   InputWad& in = run.input;
-  in.file = check(run.files.open(path, OpenMode::readWrite), Where::openInput);
+  in.file = file;
   IoResult size = run.files.size(in.file);
   check(size, Where::sizeInput);
   in.fileSize = size.count;

@@ -64,6 +64,9 @@ struct WadFiles {
 };
 
 void openInputWad(WadFiles& run, const std::string& path);
+// The same for a file already open for reading and writing, which the input
+// then owns.
+void openInputWad(WadFiles& run, FileId file);
 void closeInputWad(WadFiles& run);
 void createOutputWad(WadFiles& run, const std::string& path);
 void appendLumpEntry(WadFiles& run, const LumpName& name);

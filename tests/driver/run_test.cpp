@@ -77,6 +77,7 @@ FakeFileSystem sampleFiles() {
 // current text, and leaves the source untouched.
 TEST(RunFailure, EveryFileOperationEndsTheRun) {
   std::string cleanText;
+  int totalCloses = 0;
   const int walked = testing::walkFaults({5, 101}, [&](const std::optional<testing::Fault>& fault) {
     FakeFileSystem fake = sampleFiles();
     testing::FaultyFileSystem fs(fake, fault);
@@ -87,14 +88,17 @@ TEST(RunFailure, EveryFileOperationEndsTheRun) {
       EXPECT_EQ(code, 0);
       EXPECT_FALSE(fake.files.contains("$TMPWAD$.WAD"));
       cleanText = text;
+      totalCloses = fs.calls[Op::close];
       return fs.calls;
     }
     const Op op = fault->op;
     EXPECT_EQ(code, fault->code);
     testing::expectEndsWithRuntimeError(cleanText, text, fault->code);
     EXPECT_EQ(fake.files.at("IN.WAD"), sampleSource());
-    // Nothing is cleaned up: the working copy stays once it was created.
-    EXPECT_EQ(fake.files.contains("$TMPWAD$.WAD"), !(op == Op::create && fault->nth == 1));
+    // Nothing is cleaned up: the working copy stays once it was created;
+    // only the lock's release comes after its erase.
+    const bool released = op == Op::close && fault->nth == totalCloses;
+    EXPECT_EQ(fake.files.contains("$TMPWAD$.WAD"), !(op == Op::openOrCreate && fault->nth == 1) && !released);
     // Until the directory is written the target keeps its provisional header.
     if (fake.files.contains("OUT.WAD") && op != Op::close && op != Op::erase && text.find("Deleting") == std::string::npos) {
       const Bytes& out = fake.files.at("OUT.WAD");
@@ -129,12 +133,15 @@ TEST(RunFailure, MissingTableAndDirectorySource) {
 }
 
 TEST(RunConversion, SourceAndTargetTheSameFile) {
-  FakeFileSystem fs = sampleFiles();
+  // Refused before any file is touched: writing the target would destroy
+  // the source the run still needs.
+  FakeFileSystem fake = sampleFiles();
+  testing::FaultyFileSystem fs(fake);
   testing::CapturedConsole console;
-  EXPECT_EQ(runConversion(fs, console, {"IN.WAD", "IN.WAD"}), 0);
-  const testing::ParsedWad out = testing::parseWad(fs.files.at("IN.WAD"));
-  EXPECT_EQ(out.name(1), "MAP01");
-  EXPECT_EQ(out.name(12), "BEHAVIOR");
+  EXPECT_EQ(runConversion(fs, console, {"IN.WAD", "IN.WAD"}), 1);
+  EXPECT_EQ(console.text(), kBanner + "The source and the target pwad are the same file.\r\n");
+  EXPECT_EQ(fake.files.at("IN.WAD"), sampleSource());
+  EXPECT_TRUE(fs.calls.empty());
 }
 
 }  // namespace

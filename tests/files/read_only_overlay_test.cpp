@@ -54,6 +54,43 @@ TEST(ReadOnlyOverlay, WritesStayInMemoryPerFileAndLaterReadsSeeThem) {
   EXPECT_EQ(files.written("A").size(), 2u);
 }
 
+TEST(ReadOnlyOverlay, WorkingCopyOperationsChangeNothing) {
+  FakeFileSystem base;
+  base.files["A"] = {0, 1, 2, 3};
+  base.files["WC"] = {9, 9};
+  testing::FaultyFileSystem counting(base);
+  ReadOnlyOverlay files(counting);
+  // Opening or creating gives a discarding target; the base file stays.
+  const OpenResult claimed = files.openOrCreate("WC");
+  ASSERT_EQ(claimed.error, 0);
+  EXPECT_EQ(files.write(claimed.file, Bytes{1, 2, 3}).error, 0);
+  EXPECT_EQ(files.lock(claimed.file).error, 0);
+  EXPECT_EQ(files.truncate(claimed.file).error, 0);
+  EXPECT_EQ(files.size(claimed.file).count, 0);
+  EXPECT_EQ(files.status(claimed.file).kind, FileKind::regular);
+  EXPECT_EQ(base.files["WC"], (Bytes{9, 9}));
+  EXPECT_FALSE(base.files.contains("missing"));
+  ASSERT_EQ(files.openOrCreate("missing").error, 0);
+  EXPECT_FALSE(base.files.contains("missing"));
+  // A duplicate of a base file sees the bytes written through the first.
+  const OpenResult a = files.open("A", OpenMode::readWrite);
+  ASSERT_EQ(a.error, 0);
+  ASSERT_EQ(files.seek(a.file, 1).error, 0);
+  ASSERT_EQ(files.write(a.file, Bytes{7}).error, 0);
+  const OpenResult second = files.duplicate(a.file);
+  ASSERT_EQ(second.error, 0);
+  EXPECT_EQ(readAll(files, second.file, 0, 4), (Bytes{0, 7, 2, 3}));
+  // A base file is never cut.
+  EXPECT_EQ(files.truncate(a.file).error, kAccessDenied);
+  EXPECT_EQ(files.entryStatus("A").kind, FileKind::regular);
+  EXPECT_EQ(files.entryStatus("none").kind, FileKind::none);
+  EXPECT_EQ(files.close(a.file).error, 0);
+  EXPECT_EQ(files.close(second.file).error, 0);
+  EXPECT_EQ(base.files["A"], (Bytes{0, 1, 2, 3}));
+  EXPECT_EQ(counting.calls[testing::Op::write], 0);
+  EXPECT_EQ(counting.calls[testing::Op::truncate], 0);
+}
+
 TEST(ReadOnlyOverlay, CreatedFilesDiscardWhatTheyAreGiven) {
   FakeFileSystem base;
   base.files["SRC"] = Bytes(100, 7);

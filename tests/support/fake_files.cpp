@@ -1,6 +1,7 @@
 #include "support/fake_files.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kolvard::testing {
 
@@ -23,6 +24,39 @@ OpenResult FakeFileSystem::create(const std::string& path) {
   files[path].clear();
   handles_.push_back({path, 0, true, true});
   return {0, FileId{static_cast<int>(handles_.size() - 1)}};
+}
+
+OpenResult FakeFileSystem::openOrCreate(const std::string& path) {
+  if (std::find(directories.begin(), directories.end(), path) != directories.end()) return {kAccessDenied, {}};
+  files[path];  // made empty when missing, kept when there
+  handles_.push_back({path, 0, true, true});
+  return {0, FileId{static_cast<int>(handles_.size() - 1)}};
+}
+
+OpenResult FakeFileSystem::duplicate(FileId f) {
+  Handle copy = handles_.at(static_cast<std::size_t>(f.handle));
+  handles_.push_back(copy);
+  return {0, FileId{static_cast<int>(handles_.size() - 1)}};
+}
+
+// Every file has one name here; its inode is told by its path.
+FileStatus FakeFileSystem::statusOf(const std::string& path) const {
+  if (std::find(directories.begin(), directories.end(), path) != directories.end())
+    return {0, FileKind::directory, 1, 0, 1, std::hash<std::string>{}(path)};
+  if (!files.contains(path)) return {};
+  return {0, FileKind::regular, 1, static_cast<std::int64_t>(files.at(path).size()), 1, std::hash<std::string>{}(path)};
+}
+
+FileStatus FakeFileSystem::status(FileId f) { return statusOf(handles_.at(static_cast<std::size_t>(f.handle)).path); }
+
+FileStatus FakeFileSystem::entryStatus(const std::string& path) { return statusOf(path); }
+
+// One process: nothing to wait for.
+IoResult FakeFileSystem::lock(FileId) { return {0, 0}; }
+
+IoResult FakeFileSystem::truncate(FileId f) {
+  files.at(handles_.at(static_cast<std::size_t>(f.handle)).path).clear();
+  return {0, 0};
 }
 
 IoResult FakeFileSystem::read(FileId f, std::span<std::uint8_t> bytes) {

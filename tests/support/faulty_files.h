@@ -10,7 +10,7 @@
 
 namespace kolvard::testing {
 
-enum class Op { open, create, read, write, seek, size, close, erase, copy, rename };
+enum class Op { open, create, read, write, seek, size, close, erase, copy, rename, openOrCreate, duplicate, status, lock, truncate };
 
 inline const char* opName(Op op) {
   switch (op) {
@@ -24,6 +24,11 @@ inline const char* opName(Op op) {
     case Op::erase: return "erase";
     case Op::copy: return "copy";
     case Op::rename: return "rename";
+    case Op::openOrCreate: return "openOrCreate";
+    case Op::duplicate: return "duplicate";
+    case Op::status: return "status";
+    case Op::lock: return "lock";
+    case Op::truncate: return "truncate";
   }
   return "?";
 }
@@ -49,6 +54,30 @@ class FaultyFileSystem final : public FileSystem {
   OpenResult create(const std::string& path) override {
     if (int e = injected(Op::create)) return {e, {}};
     return inner_.create(path);
+  }
+  OpenResult openOrCreate(const std::string& path) override {
+    if (int e = injected(Op::openOrCreate)) return {e, {}};
+    return inner_.openOrCreate(path);
+  }
+  OpenResult duplicate(FileId f) override {
+    if (int e = injected(Op::duplicate)) return {e, {}};
+    return inner_.duplicate(f);
+  }
+  FileStatus status(FileId f) override {
+    if (int e = injected(Op::status)) return {e};
+    return inner_.status(f);
+  }
+  FileStatus entryStatus(const std::string& path) override {
+    if (int e = injected(Op::status)) return {e};
+    return inner_.entryStatus(path);
+  }
+  IoResult lock(FileId f) override {
+    if (int e = injected(Op::lock)) return {e, 0};
+    return inner_.lock(f);
+  }
+  IoResult truncate(FileId f) override {
+    if (int e = injected(Op::truncate)) return {e, 0};
+    return inner_.truncate(f);
   }
   IoResult read(FileId f, std::span<std::uint8_t> bytes) override {
     if (int e = injected(Op::read)) return {e, 0};
