@@ -34,7 +34,7 @@ PageMap readMap(WadFiles& run, std::int64_t things) {
   const auto vertexes = lumpBytes(run, things + kVertexesFromThings);
   const auto linedefs = lumpBytes(run, things + kLinedefsFromThings);
   const auto sidedefs = lumpBytes(run, things + kSidedefsFromThings);
-  const auto sectors = lumpBytes(run, things + kSectorsFromThings);
+  const auto sectors = lumpBytes(run, things + kLinedefsFromThings + kSectorsFromLinedefs);
   const MapGeometry geometry = buildMapGeometry({vertexes, linedefs, sidedefs, sectors});
 
   std::vector<std::optional<PlanSegment>> segments;
