@@ -20,11 +20,12 @@ cp "$prefix/share/kolvard/HEXEN.CS" .
 grep -q 'Adding Lump "BEHAVIOR"... done!' convert.log
 [ ! -e '$TMPWAD$.WAD' ]
 "$prefix/bin/kolvard-report" SAMPLE.WAD > report.txt
-grep -q '^Total over 1 map:' report.txt
+grep -q '^Total over 2 maps:' report.txt
 "$prefix/bin/kolvard-report" --json SAMPLE.WAD > report.json
 /usr/bin/python3 -c 'import json, sys; json.load(open(sys.argv[1]))' report.json
 "$prefix/bin/kolvard-finish" SAMPLE.WAD HEXSAMPL.WAD FINISHED.WAD > finish.log
 grep -q 'Writing "FINISHED.WAD"... done!' finish.log
+grep -q 'special 74 Teleport_NewMap(2, 0), use' finish.log
 [ -s FINISHED.WAD ]
 if command -v man >/dev/null; then
   MANWIDTH=80 man -l "$prefix/share/man/man1/kolvard.1" 2>&1 | grep -q "convert a Heretic PWAD"

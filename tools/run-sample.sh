@@ -1,5 +1,5 @@
 #!/bin/sh
-# Converts the bundled sample map with the default table in a scratch
+# Converts the bundled sample maps with the default table in a scratch
 # directory and shows where the result is. Usage: tools/run-sample.sh [build-dir]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)

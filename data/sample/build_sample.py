@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Builds SAMPLE.WAD, a small Heretic map (E1M1) for trying kolvard.
+"""Builds SAMPLE.WAD, two small Heretic maps (E1M1, E1M2) for trying kolvard.
 
 Sectors are drawn as loops of vertices with their inside on the right-hand
 side (clockwise, y up; holes run the other way). Edges that two sectors share
@@ -15,8 +15,9 @@ import sys
 import tempfile
 
 WALL, DOOR, TRACK, SWITCH, METAL, TELE = "GRSTNPB", "DOORSTON", "METL2", "SW1OFF", "METL1", "CSTLRCK"
+LAVAFALL, EXIT_SIGN = "LAVAFL1", "DOOREXIT"
 
-# name: loops, floor, ceiling, floor flat, ceiling flat, light, special, tag
+# E1M1. Sectors by name: loops, floor, ceiling, floor flat, ceiling flat, light, special, tag
 SECTORS = {
     "start":   ([[(0, 0), (0, 512), (224, 512), (288, 512), (512, 512), (512, 0), (288, 0), (224, 0)],
                  ], 0, 192, "FLOOR00", "FLAT504", 176, 0, 0),
@@ -39,7 +40,7 @@ SECTORS = {
 }
 
 # Specials by edge (either direction): special, tag, the sector in front,
-# and a texture for the front side.
+# a texture for the front side, and optionally extra line flags.
 EDGES = {
     # manual doors: back side in the door sector
     ((224, 512), (288, 512)): (1, 0, "start", DOOR),
@@ -76,7 +77,65 @@ THINGS = [  # x, y, angle, type, options
 ]
 
 
-def build_map():
+# E1M2: a hall with a current pool and a scrolling lava fall; a hidden door
+# to a secret room that holds the blue key; a switch that raises four steps
+# to a windy platform; the blue door to a vault and its walk-over exit.
+SECTORS2 = {
+    "hall":     ([[(0, 0), (0, 224), (0, 288), (0, 512), (192, 512), (320, 512), (384, 512), (448, 512),
+                   (512, 512), (512, 320), (512, 192), (512, 0)],
+                  [(320, 256), (448, 256), (448, 384), (320, 384)]], 0, 160, "FLOOR00", "FLAT504", 176, 0, 0),
+    "pool":     ([[(320, 256), (320, 384), (448, 384), (448, 256)]], -8, 160, "FLTWAWA1", "FLAT504", 176, 21, 0),
+    "sdoor":    ([[(-16, 224), (-16, 288), (0, 288), (0, 224)]], 0, 0, "FLOOR00", "FLAT504", 176, 0, 0),
+    "secret":   ([[(-144, 176), (-144, 336), (-16, 336), (-16, 288), (-16, 224), (-16, 176)]],
+                 0, 128, "FLOOR01", "FLAT504", 112, 9, 0),
+    "step1":    ([[(192, 512), (192, 576), (320, 576), (320, 512)]], 0, 160, "FLOOR03", "FLAT504", 160, 0, 3),
+    "step2":    ([[(192, 576), (192, 640), (320, 640), (320, 576)]], 0, 160, "FLOOR03", "FLAT504", 160, 0, 0),
+    "step3":    ([[(192, 640), (192, 704), (320, 704), (320, 640)]], 0, 160, "FLOOR03", "FLAT504", 160, 0, 0),
+    "step4":    ([[(192, 704), (192, 768), (320, 768), (320, 704)]], 0, 160, "FLOOR03", "FLAT504", 160, 0, 0),
+    "platform": ([[(0, 768), (0, 1024), (512, 1024), (512, 928), (512, 864), (512, 768), (320, 768), (192, 768)]],
+                 32, 192, "FLOOR05", "FLAT504", 160, 43, 0),
+    "bdoor":    ([[(512, 864), (512, 928), (528, 928), (528, 864)]], 32, 32, "FLOOR05", "FLAT504", 160, 0, 0),
+    "vault":    ([[(528, 768), (528, 864), (528, 928), (528, 1024), (784, 1024), (784, 928), (784, 864),
+                   (784, 768)]], 32, 192, "FLOOR04", "FLAT506", 160, 0, 0),
+    "exitpad":  ([[(784, 864), (784, 928), (848, 928), (848, 864)]], 32, 128, "FLOOR16", "FLAT506", 224, 8, 0),
+}
+
+EDGES2 = {
+    # a hidden door (drawn as a wall, also on the automap) into the secret room
+    ((0, 224), (0, 288)): (1, 0, "hall", WALL, 0x20),
+    ((-16, 224), (-16, 288)): (1, 0, "secret", DOOR),
+    # the lava fall on the hall's east wall scrolls left
+    ((512, 320), (512, 192)): (48, 0, "hall", LAVAFALL),
+    # the switch beside the steps builds the stairs from the first step (tag 3)
+    ((384, 512), (448, 512)): (7, 3, "hall", SWITCH),
+    # each step in front of the next one, as the stair builder walks them
+    ((192, 576), (320, 576)): (0, 0, "step1", None),
+    ((192, 640), (320, 640)): (0, 0, "step2", None),
+    ((192, 704), (320, 704)): (0, 0, "step3", None),
+    # the blue key door, from either side
+    ((512, 864), (512, 928)): (26, 0, "platform", DOOR),
+    ((528, 864), (528, 928)): (26, 0, "vault", DOOR),
+    # walking into the exit nook ends the map
+    ((784, 864), (784, 928)): (52, 0, "vault", None),
+    ((848, 864), (848, 928)): (0, 0, "exitpad", EXIT_SIGN),
+}
+
+# Sectors whose floors rise: their edges get lower textures from the start.
+RISING2 = {"step1", "step2", "step3", "step4"}
+
+THINGS2 = [  # x, y, angle, type, options
+    (256, 96, 90, 1, 7), (192, 96, 90, 2, 7), (320, 96, 90, 3, 7), (256, 48, 90, 4, 7),
+    (96, 416, 315, 11, 7), (256, 960, 270, 11, 7), (656, 960, 270, 11, 7),
+    (16, 96, 0, 50, 7), (496, 96, 180, 50, 7),
+    (-80, 256, 0, 79, 7), (-80, 200, 0, 81, 7), (128, 256, 0, 10, 7),
+    (256, 900, 270, 66, 7), (656, 832, 180, 68, 7), (80, 460, 315, 69, 6),
+    (720, 1000, 0, 85, 7), (400, 960, 0, 2001, 23),
+]
+
+MAPS = [("E1M1", SECTORS, EDGES, THINGS, set()), ("E1M2", SECTORS2, EDGES2, THINGS2, RISING2)]
+
+
+def build_map(marker, SECTORS, EDGES, THINGS, rising):
     names = list(SECTORS)
     vertices, vindex = [], {}
     def vertex(p):
@@ -98,7 +157,7 @@ def build_map():
             upper, lower, middle = "-", "-", texture or WALL
         else:
             upper = (texture or WALL) if s[2] > o[2] else "-"
-            lower = (texture or WALL) if s[1] < o[1] else "-"
+            lower = (texture or WALL) if s[1] < o[1] or {names[sector], names[other]} & rising else "-"
             middle = "-"
         sides.append((0, 0, upper, lower, middle, sector))
         return len(sides) - 1
@@ -108,7 +167,7 @@ def build_map():
             continue
         done.add(key)
         other = directed.get((b, a))
-        special, tag, front, texture = EDGES.get((a, b)) or EDGES.get((b, a)) or (0, 0, None, None)
+        special, tag, front, texture, *extra = EDGES.get((a, b)) or EDGES.get((b, a)) or (0, 0, None, None)
         if other is not None and front is not None and names[s] != front:
             a, b, s, other = b, a, other, s  # the named sector stands in front
         # one-sided walls of door sectors are door tracks
@@ -116,7 +175,7 @@ def build_map():
             texture = TRACK
         if other is None and names[s] == "pad":
             texture = TELE
-        flags = 1 if other is None else 4
+        flags = (1 if other is None else 4) | (extra[0] if extra else 0)
         if other is not None and SECTORS[names[other]][2] == 0:
             flags |= 16  # door tracks stay put: upper texture unpegged
         front_side = side(s, other, texture)
@@ -125,7 +184,7 @@ def build_map():
     pack = lambda fmt, rows: b"".join(struct.pack(fmt, *r) for r in rows)
     name8 = lambda n: n.encode().ljust(8, b"\0")
     lumps = [
-        ("E1M1", b""),
+        (marker, b""),
         ("THINGS", pack("<5h", THINGS)),
         ("LINEDEFS", pack("<7h", lines)),
         ("SIDEDEFS", b"".join(struct.pack("<2h8s8s8sh", x, y, name8(u), name8(l), name8(m), s)
@@ -160,7 +219,7 @@ def main():
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "SAMPLE.WAD")
     with tempfile.TemporaryDirectory() as scratch:
         raw, built = os.path.join(scratch, "raw.wad"), os.path.join(scratch, "built.wad")
-        write_wad(raw, build_map())
+        write_wad(raw, [lump for m in MAPS for lump in build_map(*m)])
         subprocess.run(["glbsp", "-q", "-xp", "-normal", raw, "-o", built], check=True,
                        stdout=subprocess.DEVNULL)
         # Heretic engines build GL nodes themselves; keep the classic lumps.

@@ -2,15 +2,18 @@
 """Finishes a converted Heretic PWAD with kolvard-finish and reads the result
 back with an independent reader (omgifol, Debian's python3-omg).
 
-The source is the given PWAD with its first map also stored as the next
-map, so the first map's exit has a map to go to. Checked per map: exits
-(74 to the next map, 75 where it is missing), key doors, scrollers, restored
-secrets and winds, thing option bits, every other record and lump as
-kolvard wrote it. Exit code 77 (skipped) when the reader or the source is
+Two sources: the given PWAD itself, and its first map alone, so an exit
+goes to the next map where the PWAD holds it and ends the game where it
+does not. Checked per map: exits (74 to the next map, 75 where it is
+missing; use activation for switches, cross for walk-over lines), key
+doors, scrollers, stairs, restored secrets, winds and currents, thing
+option bits, every other record and lump as kolvard wrote it. With
+--sample, the source is the bundled sample and what it holds is asserted
+too: E1M1's exit switch goes to E1M2 as 74 Teleport_NewMap(2, 0), and each
+kind of fix is met. Exit code 77 (skipped) when the reader or the source is
 missing, 1 on any mismatch.
 """
 import argparse
-import copy
 import os
 import shutil
 import struct
@@ -21,6 +24,15 @@ import tempfile
 KEYS = {73, 79, 80}
 KEY_DOORS = {26: 79, 32: 79, 27: 80, 34: 80, 28: 73, 33: 73}
 CHANGED = {"THINGS", "LINEDEFS", "SECTORS"}
+STAIRS = {7: 8, 8: 8, 106: 16, 107: 16}  # step height
+WALK_OVER = {52, 105, 8, 106}  # the rest of the exits and stairs are switches
+
+
+def current_of(heretic):
+    """The Hexen current for a Heretic one by the speeds both engines have:
+    per direction the first three speeds, the faster two as the fastest."""
+    base = {20: 204, 25: 201, 30: 207, 35: 210}[heretic - (heretic - 20) % 5]
+    return base + min((heretic - 20) % 5, 2)
 
 
 def raw_lumps(path):
@@ -51,42 +63,66 @@ def lock_of(hexen_type):
     return 11 if hexen_type == 8200 else None
 
 
-def check_map(omg, src, conv, fin, name, next_present, things_table, failures):
+def check_map(omg, src, conv, fin, name, next_present, things_table, failures, seen):
+    """Checks one finished map against its source and conversion; counts in
+    seen what it met (by kind) and returns the exit lines as
+    (index, special, args, trigger)."""
     s, c, f = omg.MapEditor(src), omg.MapEditor(conv), omg.MapEditor(fin)
     fail = lambda text: failures.append("%s: %s" % (name, text))
     if len(f.linedefs) != len(s.linedefs) or len(f.things) != len(s.things) or len(f.sectors) != len(s.sectors):
         fail("record counts differ")
-        return 0
-    exits = 0
+        return []
+    met = lambda kind: seen.__setitem__(kind, seen.get(kind, 0) + 1)
+    exits = []
     for i, (sl, cl, fl) in enumerate(zip(s.linedefs, c.linedefs, f.linedefs)):
         got = (fl.action, fl.arg0, fl.arg1, fl.arg2, fl.arg3, fl.arg4)
-        if sl.action == 11:
-            exits += 1
+        if sl.action in (11, 52):
+            met("switch exits" if sl.action == 11 else "walk-over exits")
+            exits.append((i, fl.action, got[1:], fl.trigger))
             want = (74, next_present, 0, 0, 0, 0) if next_present else (75, 0, 0, 0, 0, 0)
-            if got != want or fl.trigger != 1 or fl.repeat:
-                fail("exit line %d is %r trigger %d repeat %d, expected %r, use" % (i, got, fl.trigger, fl.repeat, want))
+            trigger = 0 if sl.action in WALK_OVER else 1
+            if got != want or fl.trigger != trigger or fl.repeat:
+                fail("exit line %d is %r trigger %d repeat %d, expected %r trigger %d"
+                     % (i, got, fl.trigger, fl.repeat, want, trigger))
         elif sl.action in KEY_DOORS:
             lock = lock_of(things_table.get(KEY_DOORS[sl.action], 0))
             delay = 0 if sl.action >= 32 else cl.arg2
             want = (13, cl.arg0, cl.arg1, delay, lock, 0)
-            if lock is not None and (got != want or fl.trigger != 1 or not fl.repeat):
-                fail("key door line %d is %r, expected %r" % (i, got, want))
+            if lock is not None:
+                met("key doors")
+                if got != want or fl.trigger != 1 or not fl.repeat:
+                    fail("key door line %d is %r, expected %r" % (i, got, want))
         elif sl.action in (48, 99):
-            if got != (100 if sl.action == 48 else 101, 64, 0, 0, 0, 0):
+            met("scrollers")
+            if got != (100 if sl.action == 48 else 101, 64, 0, 0, 0, 0) or fl.flags != cl.flags:
                 fail("scroller line %d is %r" % (i, got))
-        elif sl.action in (7, 8, 106, 107, 51, 52, 105):
-            pass  # stairs and the other exits have tables of their own in the unit tests
+        elif sl.action in STAIRS and fl.action != 0:
+            # An ambiguous chain stays as kolvard made it (the unit tests hold those).
+            met("stairs")
+            trigger = 0 if sl.action in WALK_OVER else 1
+            if got != (27, sl.tag & 0xFF, 8, STAIRS[sl.action], 0, 0) or fl.trigger != trigger or fl.repeat:
+                fail("stairs line %d is %r trigger %d repeat %d" % (i, got, fl.trigger, fl.repeat))
+        elif sl.action in STAIRS or sl.action in (51, 105):
+            pass  # secret exits have a table of their own in the unit tests
         elif (cl.action, cl.arg0, cl.arg1, cl.arg2, cl.arg3, cl.arg4, cl.flags) != got + (fl.flags,):
             fail("line %d changed" % i)
     for i, (ss, cs, fs) in enumerate(zip(s.sectors, c.sectors, f.sectors)):
         if ss.type == 9 or 40 <= ss.type <= 51:
+            met("secrets" if ss.type == 9 else "winds")
             if fs.type != ss.type:
                 fail("sector %d special %d, expected %d" % (i, fs.type, ss.type))
-        elif not 20 <= ss.type <= 39 and fs.type not in (cs.type, 26, 27):
+        elif 20 <= ss.type <= 39:
+            met("currents")
+            if fs.type != current_of(ss.type):
+                fail("sector %d special %d, expected current %d" % (i, fs.type, current_of(ss.type)))
+        elif fs.type in (26, 27):
+            met("stair steps")
+        elif fs.type != cs.type:
             fail("sector %d special changed to %d" % (i, fs.type))
     for i, (st, ct, ft) in enumerate(zip(s.things, c.things, f.things)):
         mp = bool(st.multiplayer)
         if st.type in KEYS:
+            met("keys")
             want = (0 if mp else 1, 1, 0)
         else:
             want = (0 if mp else 1, 1, 1)
@@ -97,12 +133,18 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures):
     return exits
 
 
+# What the bundled sample holds, in its maps together: each kind is met.
+SAMPLE_KINDS = ["switch exits", "walk-over exits", "key doors", "keys", "scrollers", "stairs", "stair steps",
+                "secrets", "winds", "currents"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kolvard", required=True)
     parser.add_argument("--finish", required=True)
     parser.add_argument("--table", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--sample", action="store_true", help="the source is the bundled sample")
     args = parser.parse_args()
     try:
         import omg
@@ -117,16 +159,13 @@ def main():
     work = tempfile.mkdtemp(prefix="kolvard-finished-")
     try:
         shutil.copy(args.table, os.path.join(work, "HEXEN.CS"))
-        sample = omg.WAD(args.source)
-        first = sorted(sample.maps.keys())[0]
-        episode, number = int(first[1]), int(first[3])
-        second = "E%dM%d" % (episode, number + 1)
-        two = omg.WAD()
-        two.maps[first] = sample.maps[first]
-        two.maps[second] = copy.deepcopy(sample.maps[first])
-        two.to_file(os.path.join(work, "TWO.WAD"))
-        shutil.copy(args.source, os.path.join(work, "ONE.WAD"))
-        for name in ("ONE", "TWO"):
+        shutil.copy(args.source, os.path.join(work, "ALL.WAD"))
+        source = omg.WAD(args.source)
+        first = sorted(source.maps.keys())[0]
+        one = omg.WAD()
+        one.maps[first] = source.maps[first]
+        one.to_file(os.path.join(work, "ONE.WAD"))
+        for name in ("ALL", "ONE"):
             run = lambda cmd: subprocess.run(cmd, cwd=work, capture_output=True)
             r = run([args.kolvard, name + ".WAD", name + "C.WAD"])
             if r.returncode != 0:
@@ -141,17 +180,29 @@ def main():
             conv = omg.WAD(os.path.join(work, name + "C.WAD"))
             fin = omg.WAD(os.path.join(work, name + "F.WAD"))
             names = sorted(src.maps.keys())
-            exits = 0
+            exits, seen = {}, {}
             for i, m in enumerate(names):
                 hexen = "MAP%02d" % ((int(m[1]) - 1) * 9 + int(m[3]))
                 following = "E%sM%d" % (m[1], int(m[3]) + 1)
                 next_number = (int(m[1]) - 1) * 9 + int(m[3]) + 1 if following in names else 0
-                exits += check_map(omg, src.maps[m], conv.maps[hexen], fin.maps[hexen], m, next_number, things_table,
-                                   failures)
-            if exits == 0:
-                failures.append("%s: no exit switch checked" % name)
-            if name == "ONE" and "ends the game: map not in this PWAD" not in out:
-                failures.append("ONE: the exit to a missing map is not listed")
+                exits[m] = check_map(omg, src.maps[m], conv.maps[hexen], fin.maps[hexen], m, next_number,
+                                     things_table, failures, seen)
+            if not exits[first]:
+                failures.append("%s: no exit in %s checked" % (name, first))
+            if any(special == 75 for m in names for _, special, _, _ in exits[m]) and \
+                    "ends the game: map not in this PWAD" not in out:
+                failures.append("%s: the exit to a missing map is not listed" % name)
+            if name == "ONE" and not any(special == 75 for _, special, _, _ in exits[first]):
+                failures.append("ONE: %s alone does not end the game" % first)
+            if args.sample and name == "ALL":
+                # The sample's E1M1 exit switch goes to E1M2 (MAP02).
+                if (first, [e[1:] for e in exits[first]]) != ("E1M1", [(74, (2, 0, 0, 0, 0), 1)]):
+                    failures.append("sample: E1M1's exits are %r, expected one 74 (2, 0) by use" % exits[first])
+                if "special 74 Teleport_NewMap(2, 0), use" not in out:
+                    failures.append("sample: the exit to E1M2 is not listed")
+                for kind in SAMPLE_KINDS:
+                    if not seen.get(kind):
+                        failures.append("sample: no %s checked" % kind)
             # Every other lump byte for byte, in the converted order.
             clumps = raw_lumps(os.path.join(work, name + "C.WAD"))
             flumps = raw_lumps(os.path.join(work, name + "F.WAD"))
@@ -162,7 +213,7 @@ def main():
                     failures.append("%s: lump %s changed" % (name, cn))
                 if len(cd) != len(fd):
                     failures.append("%s: lump %s changed size" % (name, cn))
-            print("%s: %d maps, %d exit switches checked" % (name, len(names), exits))
+            print("%s: %d maps, checked %s" % (name, len(names), ", ".join("%s %d" % kv for kv in seen.items())))
     finally:
         shutil.rmtree(work)
     for f in failures:

@@ -1,15 +1,17 @@
 #!/bin/sh
-# Converts a Heretic PWAD with kolvard in a scratch directory and plays one
-# map of every PWAD made from it in a real engine (play.py beside this script).
-# Usage: engine_test.sh <kolvard> <HEXEN.CS> <source_wad> <MAPxx> [<kolvard-finish>]
-# With kolvard-finish, the finished PWAD is played too.
+# Converts a Heretic PWAD with kolvard in a scratch directory and plays the
+# given maps of every PWAD made from it in a real engine (play.py beside this
+# script).
+# Usage: engine_test.sh <kolvard> <HEXEN.CS> <source_wad> <"MAPxx ..."> [<kolvard-finish>]
+# The maps are one argument, separated by spaces. With kolvard-finish, the
+# finished PWAD is played too.
 # Exit 0 when every PWAD played, 1 when one did not, 77 when the engine is
 # not installed.
 set -u
 kolvard=$1
 table=$2
 source=$3
-map=$4
+maps=$4
 finish=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-engine-XXXXXX") || exit 1
@@ -34,11 +36,13 @@ fi
 
 status=0
 for pwad in $pwads; do
-  /usr/bin/python3 "$here/play.py" --tics 350 "$scratch/$pwad" "$map"
-  case $? in
-    0) ;;
-    77) exit 77 ;;
-    *) status=1 ;;
-  esac
+  for map in $maps; do
+    /usr/bin/python3 "$here/play.py" --tics 350 "$scratch/$pwad" "$map"
+    case $? in
+      0) ;;
+      77) exit 77 ;;
+      *) status=1 ;;
+    esac
+  done
 done
 exit $status
