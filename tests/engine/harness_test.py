@@ -74,7 +74,7 @@ def half_the_lines(data):
 
 # name, edit of the lumps, map to play, text play.py must print
 CASES = [
-    ("map missing", None, "MAP02", "holds no MAP02"),
+    ("map missing", None, "MAP30", "holds no MAP30"),  # a map the sample does not hold
     ("BEHAVIOR missing", without(b"BEHAVIOR"), "MAP01", "has no BEHAVIOR lump"),
     ("node child out of range", changed(b"NODES", root_child_out_of_range), "MAP01",
      "engine said: The game has crashed!"),
