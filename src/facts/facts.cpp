@@ -248,6 +248,22 @@ LineFacts scrollerFacts(std::int16_t hereticSpecial) {
   return out;
 }
 
+// ---- Boss deaths ----------------------------------------------------------
+
+std::optional<BossDeath> bossDeath(HereticMap map) {
+  if (map.map != 8) return std::nullopt;
+  // E3's boss is D'Sparil: the map holds his first form (7), whose death
+  // brings the second, whose death counts.
+  switch (map.episode) {
+    case 1: return BossDeath{6, "Iron Lich", false};
+    case 2: return BossDeath{9, "Maulotaur", true};
+    case 3: return BossDeath{7, "D'Sparil", true};
+    case 4: return BossDeath{6, "Iron Lich", true};
+    case 5: return BossDeath{9, "Maulotaur", true};
+    default: return std::nullopt;
+  }
+}
+
 bool isStairSpecial(std::int16_t s) { return s == 7 || s == 8 || s == 106 || s == 107; }
 
 std::optional<FixKind> lineFixKind(std::int16_t s) {
@@ -340,6 +356,10 @@ ThingFacts thingFacts(const HereticThing& thing) {
   // multiplayer game. The game-mode bits say exactly that, whatever kolvard
   // made of the higher bits.
   ThingFacts out;
+  // Both engines place player starts (1-4) and deathmatch starts (11) before
+  // they read any option bit (choco src/heretic/p_mobj.c and src/hexen/p_mobj.c
+  // P_SpawnMapThing), so their bits mean nothing to fix.
+  if ((thing.type >= 1 && thing.type <= 4) || thing.type == 11) return out;
   const bool key = isHereticKeyThing(thing.type);
   out.multiplayerOnly = (static_cast<std::uint16_t>(thing.options) & kHereticMultiplayerOnly) != 0;
   const std::uint16_t modes = static_cast<std::uint16_t>(

@@ -150,6 +150,21 @@ LineFacts keyDoorFacts(std::int16_t hereticSpecial, const KolvardDoor& door, con
 // flags kept.
 LineFacts scrollerFacts(std::int16_t hereticSpecial);
 
+// ---- Boss deaths ----------------------------------------------------------
+
+// Heretic's A_BossDeath (choco src/heretic/p_enemy.c): on map 8 of an
+// episode, when the last of that episode's boss dies, the floors of the
+// sectors tagged 666 lower to the highest neighbouring floor; in episodes 2-5
+// every other monster dies first. Hexen has nothing like it.
+inline constexpr std::int16_t kBossDeathTag = 666;
+struct BossDeath {
+  std::int16_t bossThing = 0;  // the Heretic thing type placed in the map
+  std::string boss;            // "Iron Lich"
+  bool killsOthers = false;
+};
+// The boss death of the map, none for maps other than E1M8 to E5M8.
+std::optional<BossDeath> bossDeath(HereticMap map);
+
 // ---- Dispatch -------------------------------------------------------------
 
 bool isStairSpecial(std::int16_t hereticSpecial);  // 7, 8, 106, 107
@@ -175,7 +190,8 @@ std::string hexenSectorSpecialText(std::int16_t hexenSpecial);
 
 // Heretic spawns every thing but its keys in deathmatch, and a multiplayer-
 // only thing in every multiplayer game: the option bits to clear and set on
-// the converted thing.
+// the converted thing. Nothing for player and deathmatch starts, whose bits
+// neither engine reads.
 struct ThingFacts {
   std::uint16_t clearOptions = 0;
   std::uint16_t setOptions = 0;

@@ -25,12 +25,16 @@ void appendWrapped(std::string& out, std::string_view text, std::size_t indent, 
     std::string_view word = text.substr(at, end - at);
     at = end;
     anyWord = true;
-    if (hasWord && line.size() + 1 + word.size() > kTextWidth) endLine();
+    const bool fitsALine = nextMargin + word.size() <= kTextWidth;
+    if (hasWord && fitsALine && line.size() + 1 + word.size() > kTextWidth) endLine();
     // A word longer than a whole line (a long path) is cut across lines.
     while (margin + word.size() > kTextWidth) {
-      if (hasWord) endLine();
-      line += word.substr(0, kTextWidth - margin);
-      word.remove_prefix(kTextWidth - margin);
+      // What is left of this line takes its start, unless that is very little.
+      if (hasWord && line.size() + 1 + 8 > kTextWidth) endLine();
+      if (hasWord) line += ' ';
+      const std::size_t room = kTextWidth - line.size();
+      line += word.substr(0, room);
+      word.remove_prefix(room);
       hasWord = true;
       endLine();
     }

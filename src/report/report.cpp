@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 #include "convert/convert_wad.h"
@@ -9,6 +10,8 @@
 #include "convert/lumps.h"
 #include "convert/translate.h"
 #include "program/program.h"
+#include "report/locate_findings.h"
+#include "wad/map_access.h"
 #include "report/layout.h"
 #include "report/options.h"
 
@@ -18,6 +21,7 @@ extern const char* const kHexenTexturesText;
 extern const char* const kHexenFlatsText;
 extern const char* const kHexenThingsText;
 extern const char* const kHereticLineSpecialsText;
+extern const char* const kHereticThingsText;
 
 namespace {
 
@@ -35,6 +39,24 @@ std::string trimmed(std::string s) {
   return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
 }
 
+// Number: the short name of each thing of a list, from its description
+// column ("Pod (explodes when shot...)" gives "Pod"); the first row of a
+// number wins.
+std::map<std::int16_t, std::string> thingNames(const char* text, std::size_t descriptionColumn) {
+  std::map<std::int16_t, std::string> names;
+  const auto rows = dataLines(text);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    std::vector<std::string> cells;
+    std::istringstream row(rows[i]);
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    if (cells.size() <= descriptionColumn) continue;
+    std::string name = cells[descriptionColumn];
+    name = trimmed(name.substr(0, std::min({name.find(" ("), name.find(';'), name.find(',')})));
+    names.emplace(static_cast<std::int16_t>(std::stoi(cells[0])), name);
+  }
+  return names;
+}
+
 ReferenceLists loadReferenceLists() {
   ReferenceLists lists;
   for (const std::string& l : dataLines(kHexenTexturesText)) lists.hexenTextures.insert(l);
@@ -49,7 +71,10 @@ ReferenceLists loadReferenceLists() {
     std::istringstream row(l.substr(1));
     for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
     if (cells.size() >= 3) lists.hereticLineSpecials[std::stoi(cells[0])] = cells[1] + " " + cells[2];
+    if (cells.size() >= 4) lists.hexenSuggestions[std::stoi(cells[0])] = cells[3];
   }
+  lists.hereticThingNames = thingNames(kHereticThingsText, 3);
+  lists.hexenThingNames = thingNames(kHexenThingsText, 4);
   return lists;
 }
 
@@ -62,7 +87,7 @@ bool isEmptyUnnamed(const MapFindings& m) {
 
 class ReportObserver final : public ConversionObserver {
  public:
-  explicit ReportObserver(Report& report) : report_(report) { report_.maps.emplace_back(); }
+  explicit ReportObserver(Report& report) : report_(report) { startGroup(); }
 
   void tables(const ConversionTables& tables) override {
     tables_ = &tables;
@@ -72,36 +97,69 @@ class ReportObserver final : public ConversionObserver {
     for (Warning& w : checkTables(tables, referenceLists())) report_.warnings.push_back(std::move(w));
   }
 
-  void lump(std::int64_t, LumpClass cls, const LumpName& name) override {
-    if (cls != LumpClass::mapMarker) return;
-    // Findings before the first marker stay in an unnamed map, dropped when empty.
-    if (isEmptyUnnamed(current())) report_.maps.pop_back();
-    report_.maps.push_back({});
-    current().marker = nameToString(name);
-    current().hexenMarker = nameToString(mapMarkerName(name));
+  void lump(std::int64_t entry, LumpClass cls, const LumpName& name) override {
+    MapEvents& e = events();
+    switch (cls) {
+      case LumpClass::mapMarker:
+        // Findings before the first marker stay in an unnamed map, dropped when empty.
+        if (isEmptyUnnamed(current())) {
+          report_.maps.pop_back();
+          events_.pop_back();
+        }
+        startGroup();
+        current().marker = nameToString(name);
+        current().hexenMarker = nameToString(mapMarkerName(name));
+        markers_.push_back(name);
+        markerEntries_.push_back(entry);
+        return;
+      case LumpClass::things:
+        if (e.thingsEntry == 0) e.thingsEntry = entry;
+        break;
+      case LumpClass::linedefs:
+        if (e.linedefsEntry == 0) e.linedefsEntry = entry;
+        break;
+      case LumpClass::sectors:
+        if (e.sectorsEntry == 0) e.sectorsEntry = entry;
+        break;
+      default:
+        break;
+    }
+    entry_ = entry;
   }
 
-  void thing(std::int64_t, const HereticThing& in, const HexenThing& out) override {
+  void thing(std::int64_t index, const HereticThing& in, const HexenThing& out) override {
     if (!hasThing(*tables_, in.type)) ++current().defaultThings[in.type];
     if (!lists().hexenThings.contains(out.type)) ++current().missingThings[out.type];
+    events().things.push_back({entry_, index, in, out});
   }
 
   void landings(std::span<const TeleportLanding> table) override {
     MapFindings& map = current();
+    MapEvents& e = events();
     map.landings += static_cast<std::int64_t>(table.size());
     std::set<std::int16_t> seen;
     for (const TeleportLanding& l : table) {
-      if (!seen.insert(l.tid).second) ++map.reusedLandingIds;
-      if (l.sector < 0) ++map.unresolvedLandings;
+      const bool first = entry_ == e.thingsEntry;
+      if (!seen.insert(l.tid).second) {
+        ++map.reusedLandingIds;
+        if (first) e.reusedLandings.push_back(l.thingIndex);
+      }
+      if (l.sector < 0) {
+        ++map.unresolvedLandings;
+        if (first) e.unresolvedLandings.push_back(l.thingIndex);
+      }
     }
   }
 
-  void line(std::int64_t index, const HereticLinedef& in, const HexenLinedef&, const SpecialTranslation& special) override {
+  void line(std::int64_t index, const HereticLinedef& in, const HexenLinedef& out, const SpecialTranslation& special) override {
     MapFindings& map = current();
+    MapEvents& e = events();
     ++map.lines;
+    if (entry_ == e.linedefsEntry) e.hexenLines.push_back(out);
     const auto inert = [&](std::vector<InertLine>& lines, InertReason reason) {
       lines.push_back({index, in.special, in.tag, reason});
     };
+    LineEvent event{{entry_, index}, in, special.outcome, special.door, false, false};
     switch (special.outcome) {
       case SpecialOutcome::none:
         break;
@@ -128,38 +186,88 @@ class ReportObserver final : public ConversionObserver {
         inert(map.inertDoors, InertReason::noTagLeft);
         break;
       case SpecialOutcome::translated:
-        if (special.rule->arg1 == ArgSource::tag && !fitsByte(in.tag))
+        if (special.rule->arg1 == ArgSource::tag && !fitsByte(in.tag)) {
           map.wideTags.push_back({index, in.special, in.tag, false});
-        if (special.door && !fitsByte(special.door->tag))
+          event.wideTag = true;
+        }
+        if (special.door && !fitsByte(special.door->tag)) {
           map.wideTags.push_back({index, in.special, special.door->tag, true});
+          event.wideDoorTag = true;
+        }
         break;
     }
+    if (in.special != 0) e.lines.push_back(event);
   }
 
-  void sidedef(std::int64_t, const Sidedef& in, const Sidedef& out) override {
-    const LumpName* ins[] = {&in.upperTexture, &in.lowerTexture, &in.middleTexture};
-    const LumpName* outs[] = {&out.upperTexture, &out.lowerTexture, &out.middleTexture};
+  void sidedef(std::int64_t index, const Sidedef& in, const Sidedef& out) override {
+    // In the order of TextureSlot.
+    const LumpName* ins[] = {&in.upperTexture, &in.middleTexture, &in.lowerTexture};
+    const LumpName* outs[] = {&out.upperTexture, &out.middleTexture, &out.lowerTexture};
     for (int i = 0; i < 3; ++i) {
-      if (!hasTexture(*tables_, *ins[i])) ++current().defaultTextures[nameToString(*ins[i])];
-      const std::string hexen = nameToString(*outs[i]);
-      if (hexen != "-" && !lists().hexenTextures.contains(hexen)) ++current().missingTextures[hexen];
+      const std::string heretic = nameToString(*ins[i]), hexen = nameToString(*outs[i]);
+      const bool defaulted = !hasTexture(*tables_, *ins[i]);
+      const bool missing = hexen != "-" && !lists().hexenTextures.contains(hexen);
+      if (defaulted) ++current().defaultTextures[heretic];
+      if (missing) ++current().missingTextures[hexen];
+      if (defaulted || missing) events().textures.push_back({{entry_ - kSidedefsFromLinedefs, index}, i, heretic, hexen});
     }
   }
 
-  void sector(std::int64_t, const Sector& in, const Sector& out) override {
-    for (const LumpName* flat : {&in.floorFlat, &in.ceilingFlat})
-      if (!hasFlat(*tables_, *flat)) ++current().defaultFlats[nameToString(*flat)];
-    for (const LumpName* flat : {&out.floorFlat, &out.ceilingFlat})
-      if (!lists().hexenFlats.contains(nameToString(*flat))) ++current().missingFlats[nameToString(*flat)];
+  void sector(std::int64_t index, const Sector& in, const Sector& out) override {
+    MapEvents& e = events();
+    if (entry_ == e.sectorsEntry) e.hexenFloors.push_back(out.floorFlat);
+    const LumpName* ins[] = {&in.floorFlat, &in.ceilingFlat};
+    const LumpName* outs[] = {&out.floorFlat, &out.ceilingFlat};
+    for (int i = 0; i < 2; ++i) {
+      const std::string heretic = nameToString(*ins[i]), hexen = nameToString(*outs[i]);
+      const bool defaulted = !hasFlat(*tables_, *ins[i]);
+      const bool missing = !lists().hexenFlats.contains(hexen);
+      if (defaulted) ++current().defaultFlats[heretic];
+      if (missing) ++current().missingFlats[hexen];
+      if (defaulted || missing) e.flats.push_back({{entry_ - kSectorsFromLinedefs, index}, i, heretic, hexen});
+    }
     if (in.special != 0) ++current().clearedSectorSpecials[in.special];
+  }
+
+  // Locates every map's findings; the geometries are the source's maps by
+  // their LINEDEFS entry.
+  void locate(const std::map<std::int64_t, MapGeometry>& geometries) {
+    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries};
+    std::size_t marker = 0;
+    for (std::size_t i = 0; i < report_.maps.size(); ++i) {
+      MapFindings& m = report_.maps[i];
+      const bool named = !m.marker.empty();
+      const LumpName name = named ? markers_[marker] : LumpName{};
+      const std::int64_t entry = named ? markerEntries_[marker] : 0;
+      m.findings = locateFindings(events_[i], name, entry, context);
+      marker += named;
+      events_[i] = {};
+    }
+  }
+
+  // Drops the unnamed group before the first map when nothing was found there.
+  void dropEmptyUnnamed() {
+    if (!report_.maps.empty() && isEmptyUnnamed(report_.maps.front())) {
+      report_.maps.erase(report_.maps.begin());
+      events_.erase(events_.begin());
+    }
   }
 
  private:
   static bool fitsByte(std::int16_t tag) { return tag >= 0 && tag <= 255; }
+  void startGroup() {
+    report_.maps.emplace_back();
+    events_.emplace_back();
+  }
   MapFindings& current() { return report_.maps.back(); }
+  MapEvents& events() { return events_.back(); }
   static const ReferenceLists& lists() { return referenceLists(); }
 
   Report& report_;
+  std::vector<MapEvents> events_;  // beside report_.maps
+  std::vector<LumpName> markers_;
+  std::vector<std::int64_t> markerEntries_;
+  std::int64_t entry_ = 0;  // the lump being converted
   const ConversionTables* tables_ = nullptr;  // set once the run has loaded them
 };
 
@@ -209,10 +317,45 @@ std::string hereticLineSpecial(std::int16_t special) {
 
 }  // namespace
 
+std::string hereticLineSpecialText(std::int16_t special) {
+  auto it = referenceLists().hereticLineSpecials.find(special);
+  if (it == referenceLists().hereticLineSpecials.end()) return "special " + std::to_string(special) + " (not a Heretic special)";
+  // Scrollers have no trigger: their row reads "- scroll texture left (set
+  // up at load)", which a scroller's finding says in its own words.
+  std::string what = it->second;
+  if (what.starts_with("- ")) what.erase(0, 2);
+  if (const auto at = what.find(" (set up at load)"); at != std::string::npos) what.erase(at);
+  return "special " + std::to_string(special) + " (" + what + ")";
+}
+
+std::string hereticThingText(std::int16_t type) {
+  const auto& names = referenceLists().hereticThingNames;
+  const auto it = names.find(type);
+  return "type " + std::to_string(type) + (it == names.end() ? std::string() : " (" + it->second + ")");
+}
+
+std::string hexenThingText(std::int16_t type) {
+  const auto& names = referenceLists().hexenThingNames;
+  const auto it = names.find(type);
+  return "type " + std::to_string(type) + (it == names.end() ? std::string() : " (" + it->second + ")");
+}
+
 const char* reasonKey(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].key; }
 const char* reasonText(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].text; }
 
-const std::array<SummaryField, 10> kSummaryFields = {{
+namespace {
+
+// The summary's count of a kind of located finding.
+std::int64_t counted(const MapFindings& m, FindingKind kind) {
+  std::int64_t n = 0;
+  for (const Finding& f : m.findings)
+    if (f.kind == kind) n += f.count;
+  return n;
+}
+
+}  // namespace
+
+const std::array<SummaryField, 19> kSummaryFields = {{
     {&Summary::defaultThings, "defaultThings", "default things", [](const MapFindings& m) { return total(m.defaultThings); }},
     {&Summary::defaultTextures, "defaultTextures", "default textures",
      [](const MapFindings& m) { return total(m.defaultTextures); }},
@@ -228,6 +371,21 @@ const std::array<SummaryField, 10> kSummaryFields = {{
     {&Summary::wideTags, "wideTags", "wide tags", [](const MapFindings& m) { return entries(m.wideTags); }},
     {&Summary::reusedLandingIds, "reusedLandingIds", "reused landing ids",
      [](const MapFindings& m) { return m.reusedLandingIds; }},
+    {&Summary::exits, "exits", "exits", [](const MapFindings& m) { return counted(m, FindingKind::exit); }},
+    {&Summary::keyDoors, "keyDoors", "key doors", [](const MapFindings& m) { return counted(m, FindingKind::keyDoor); }},
+    {&Summary::wallScrollers, "wallScrollers", "wall scrollers",
+     [](const MapFindings& m) { return counted(m, FindingKind::scroller); }},
+    {&Summary::stairs, "stairs", "stairs", [](const MapFindings& m) { return counted(m, FindingKind::stairs); }},
+    {&Summary::multiplayerThings, "multiplayerThings", "multiplayer-only things",
+     [](const MapFindings& m) { return counted(m, FindingKind::multiplayerThing); }},
+    {&Summary::deathmatchThings, "deathmatchThings", "things out of deathmatch",
+     [](const MapFindings& m) { return counted(m, FindingKind::deathmatchThing); }},
+    {&Summary::bossSectors, "bossSectors", "boss sectors",
+     [](const MapFindings& m) { return counted(m, FindingKind::bossSector); }},
+    {&Summary::sameHexenMaps, "sameHexenMaps", "maps sharing a MAPxx",
+     [](const MapFindings& m) { return counted(m, FindingKind::sameHexenMap); }},
+    {&Summary::thingsToDefault, "thingsToDefault", "things made the default",
+     [](const MapFindings& m) { return counted(m, FindingKind::thingToDefault); }},
 }};
 
 const ReferenceLists& referenceLists() {
@@ -279,21 +437,59 @@ Summary summarise(const Report& report) {
 
 bool anythingStands(const Report& report) { return !report.warnings.empty() || summarise(report) != Summary{}; }
 
+namespace {
+
+// The records of the lump at the entry, as stored; none past the directory.
+std::vector<std::uint8_t> lumpBytes(WadFiles& wad, std::int64_t entry) {
+  const LumpEntry e = sourceEntry(wad, entry);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(e.size, 0)));
+  if (!bytes.empty()) readInput(wad, e.filePos, bytes, Where::readLumpData);
+  return bytes;
+}
+
+// The source's maps as stored, before the conversion writes door tags into
+// its working copy: one geometry per LINEDEFS entry the converters use.
+std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
+  std::set<std::int64_t> bases;
+  for (std::int64_t entry = 1; entry <= lumpCount(wad); ++entry) {
+    switch (classifyLump(sourceEntry(wad, entry).name)) {
+      case LumpClass::linedefs: bases.insert(entry); break;
+      case LumpClass::sidedefs: bases.insert(entry - kSidedefsFromLinedefs); break;
+      case LumpClass::sectors: bases.insert(entry - kSectorsFromLinedefs); break;
+      default: break;
+    }
+  }
+  std::map<std::int64_t, MapGeometry> geometries;
+  for (std::int64_t base : bases) {
+    const auto lines = lumpBytes(wad, base);
+    const auto sides = lumpBytes(wad, base + kSidedefsFromLinedefs);
+    const auto vertexes = lumpBytes(wad, base + kVertexesFromThings - kLinedefsFromThings);
+    const auto sectors = lumpBytes(wad, base + kSectorsFromLinedefs);
+    geometries.emplace(base, buildMapGeometry(MapLumps{vertexes, lines, sides, sectors}));
+  }
+  return geometries;
+}
+
+}  // namespace
+
 Report buildReport(FileSystem& files, const std::string& source) {
   Report report;
   report.source = source;
   SilentConsole silent;
+  std::map<std::int64_t, MapGeometry> geometries;
   {
-    // The source as stored, checked before the conversion reads it.
+    // The source as stored, checked and read before the conversion runs.
     WadFiles stored{files, silent, {}, {}};
     openInputWad(stored, source);
     report.warnings = checkSource(stored, source);
+    geometries = sourceGeometries(stored);
     closeInputWad(stored);
   }
   ReportObserver observer(report);
   RunContext run(files, silent, observer);
   convertWad(run, source, "target");
-  if (!report.maps.empty() && isEmptyUnnamed(report.maps.front())) report.maps.erase(report.maps.begin());
+  observer.dropEmptyUnnamed();
+  observer.locate(geometries);
   return report;
 }
 
@@ -324,6 +520,16 @@ void appendPlaces(std::string& out, const std::vector<Item>& items, bool all, st
     appendWrapped(out, "and " + std::to_string(items.size() - shown) + " more (--all lists them)", indent);
 }
 
+void appendFinding(std::string& out, const Finding& f, bool all) {
+  appendWrapped(out, "- " + f.title, 2, 2);
+  appendPlaces(out, f.places, all, 6, [](const Place& p) {
+    return placeText(p) + (p.fix.empty() ? std::string() : "; fix: " + p.fix);
+  });
+  const std::string by = fixByText(f.by);
+  appendWrapped(out, "Fix: " + f.fix + (by.empty() ? "" : " " + by), 4);
+  for (const std::string& note : f.notes) appendWrapped(out, "Note: " + note + ".", 4);
+}
+
 }  // namespace
 
 std::string reportText(const Report& report, bool all) {
@@ -345,66 +551,7 @@ std::string reportText(const Report& report, bool all) {
     appendWrapped(out, "Map " + (m.marker.empty() ? std::string("(lumps before the first map)")
                                                   : shownText(m.marker) + " (becomes " + m.hexenMarker + ")") + ":",
                   0);
-    if (!m.defaultThings.empty()) {
-      appendWrapped(out, "Thing types the table lacks, given the default " + std::to_string(report.defaultThing) + ":", 2);
-      for (const auto& [type, n] : m.defaultThings)
-        appendWrapped(out, "type " + std::to_string(type) + ": " + count(n, "thing"), 4);
-    }
-    if (!m.defaultTextures.empty()) {
-      appendWrapped(out, "Textures the table lacks, given the default \"" + defaultTexture + "\"" +
-                             (defaultTexture == "-" ? " (no texture)" : "") + ":", 2);
-      for (const auto& [name, n] : m.defaultTextures)
-        appendWrapped(out, "\"" + shownText(name) + "\": " + count(n, "sidedef field"), 4);
-    }
-    if (!m.defaultFlats.empty()) {
-      appendWrapped(out, "Flats the table lacks, given the default \"" + defaultFlat + "\"" +
-                             (defaultFlat == "-" ? " (\"-\" is no flat)" : "") + ":", 2);
-      for (const auto& [name, n] : m.defaultFlats)
-        appendWrapped(out, "\"" + shownText(name) + "\": " + count(n, "sector field"), 4);
-    }
-    if (!m.missingTextures.empty() || !m.missingFlats.empty() || !m.missingThings.empty()) {
-      appendWrapped(out, "Names and types Hexen does not have (Hexen stops loading the map):", 2);
-      for (const auto& [name, n] : m.missingTextures)
-        appendWrapped(out, "texture \"" + shownText(name) + "\": " + count(n, "sidedef field"), 4);
-      for (const auto& [name, n] : m.missingFlats)
-        appendWrapped(out, "flat \"" + shownText(name) + "\": " + count(n, "sector field"), 4);
-      for (const auto& [type, n] : m.missingThings)
-        appendWrapped(out, "thing type " + std::to_string(type) + ": " + count(n, "thing"), 4);
-    }
-    if (!m.unknownSpecials.empty()) {
-      appendWrapped(out, "Line specials without a Hexen translation, made inert:", 2);
-      for (const auto& [special, n] : m.unknownSpecials)
-        appendWrapped(out, "special " + std::to_string(special) + " (" + hereticLineSpecial(special) + "): " + count(n, "line"), 4);
-    }
-    if (!m.inertTeleports.empty()) {
-      appendWrapped(out, "Teleport lines made inert:", 2);
-      appendPlaces(out, m.inertTeleports, all, 4, [](const InertLine& l) {
-        return "line " + std::to_string(l.line) + " (special " + std::to_string(l.special) + ", tag " +
-               std::to_string(l.tag) + "): " + reasonText(l.reason);
-      });
-    }
-    if (!m.inertDoors.empty()) {
-      appendWrapped(out, "Manual doors left inert:", 2);
-      appendPlaces(out, m.inertDoors, all, 4, [](const InertLine& l) {
-        return "line " + std::to_string(l.line) + " (special " + std::to_string(l.special) + "): " + reasonText(l.reason);
-      });
-    }
-    if (!m.clearedSectorSpecials.empty()) {
-      appendWrapped(out, "Sector specials cleared:", 2);
-      for (const auto& [special, n] : m.clearedSectorSpecials)
-        appendWrapped(out, "special " + std::to_string(special) + " (" + hereticSectorSpecial(special) + "): " + count(n, "sector"), 4);
-    }
-    if (!m.wideTags.empty()) {
-      appendWrapped(out, "Tags a byte argument cannot carry (the line names tag mod 256):", 2);
-      appendPlaces(out, m.wideTags, all, 4, [](const WideTag& t) {
-        return "line " + std::to_string(t.line) + " (special " + std::to_string(t.special) + "): " +
-               (t.door ? "back sector tag " : "tag ") + std::to_string(t.tag) + " becomes " +
-               std::to_string(static_cast<std::uint16_t>(t.tag) & 0xFF);
-      });
-    }
-    if (m.reusedLandingIds > 0)
-      appendWrapped(out, "Landing ids reused: " + std::to_string(m.landings) + " landings, " +
-                             std::to_string(m.reusedLandingIds) + " share an id with an earlier one (ids run 1 to 255)", 2);
+    for (const Finding& f : m.findings) appendFinding(out, f, all);
     const auto rows = summaryRows(summarise(m));
     if (rows.empty()) {
       appendWrapped(out, "Summary: nothing to do.", 2);
@@ -434,8 +581,64 @@ std::string reportText(const Report& report, bool all) {
   return out;
 }
 
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json pointJson(const std::optional<MapPoint>& p) {
+  return p ? ordered_json{{"x", p->x}, {"y", p->y}} : ordered_json(nullptr);
+}
+
+ordered_json placeJson(const Place& p) {
+  ordered_json o = ordered_json::object();
+  switch (p.kind) {
+    case PlaceKind::line:
+      o = {{"kind", "line"},        {"index", p.line.index},     {"v1", pointJson(p.line.v1)},
+           {"v2", pointJson(p.line.v2)}, {"special", p.line.special}, {"tag", p.line.tag}};
+      break;
+    case PlaceKind::sector:
+      o = {{"kind", "sector"},
+           {"index", p.sector.index},
+           {"tag", p.sector.tag ? ordered_json(*p.sector.tag) : ordered_json(nullptr)},
+           {"inside", pointJson(p.sector.inside)},
+           {"box", p.sector.box ? ordered_json{{"min", pointJson(p.sector.box->min)}, {"max", pointJson(p.sector.box->max)}}
+                                : ordered_json(nullptr)}};
+      break;
+    case PlaceKind::sidedef:
+      o = {{"kind", "sidedef"}, {"index", p.side.index}, {"line", p.side.line}, {"slot", slotText(p.side.slot)}};
+      break;
+    case PlaceKind::thing:
+      o = {{"kind", "thing"}, {"index", p.thing.index}, {"type", p.thing.type}, {"x", p.thing.at.x}, {"y", p.thing.at.y}};
+      break;
+    case PlaceKind::lump:
+      o = {{"kind", "lump"}, {"entry", p.entry}, {"name", p.lump}};
+      break;
+  }
+  o["text"] = placeLocationText(p);
+  o["detail"] = p.detail;
+  o["fix"] = p.fix;
+  return o;
+}
+
+ordered_json findingsJson(const std::vector<Finding>& findings) {
+  ordered_json a = ordered_json::array();
+  for (const Finding& f : findings) {
+    ordered_json places = ordered_json::array();
+    for (const Place& p : f.places) places.push_back(placeJson(p));
+    a.push_back({{"kind", findingKey(f.kind)},
+                 {"title", f.title},
+                 {"fix", f.fix},
+                 {"by", fixByKey(f.by)},
+                 {"notes", f.notes},
+                 {"count", f.count},
+                 {"places", places}});
+  }
+  return a;
+}
+
+}  // namespace
+
 std::string reportJson(const Report& report) {
-  using nlohmann::ordered_json;
   auto summaryJson = [](const Summary& s) {
     ordered_json o = ordered_json::object();
     for (const SummaryField& f : kSummaryFields) o[f.key] = s.*f.member;
@@ -502,6 +705,7 @@ std::string reportJson(const Report& report) {
                     {"clearedSectorSpecials", cleared},
                     {"wideTags", wide},
                     {"reusedLandingIds", m.reusedLandingIds},
+                    {"findings", findingsJson(m.findings)},
                     {"summary", summaryJson(summarise(m))}});
   }
   const ordered_json doc = {{"version", kReportJsonVersion},

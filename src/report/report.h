@@ -12,6 +12,7 @@
 
 #include "convert/run_context.h"
 #include "report/checks.h"
+#include "report/findings.h"
 
 namespace kolvard {
 
@@ -25,8 +26,16 @@ struct ReferenceLists {
   std::set<std::string> hexenFlats;
   std::set<std::int16_t> hexenThings;
   std::map<int, std::string> hereticLineSpecials;  // number: trigger and action
+  std::map<int, std::string> hexenSuggestions;     // number: a near Hexen special, unchecked
+  std::map<std::int16_t, std::string> hereticThingNames;  // number: "Pod"
+  std::map<std::int16_t, std::string> hexenThingNames;
 };
 const ReferenceLists& referenceLists();
+// "special 11 (S1 exit level)", "special 326 (not a Heretic special)".
+std::string hereticLineSpecialText(std::int16_t special);
+// "type 2035 (Pod)", "type 9001 (Map spot)"; the number alone when unknown.
+std::string hereticThingText(std::int16_t type);
+std::string hexenThingText(std::int16_t type);
 // What Heretic does with a sector special.
 std::string hereticSectorSpecial(std::int16_t special);
 
@@ -68,6 +77,9 @@ struct MapFindings {
   std::int64_t unresolvedLandings = 0;
   std::int64_t reusedLandingIds = 0;  // landings whose id an earlier landing of the map has
   std::int64_t lines = 0;
+  // Every finding located, most pressing first: the model of the text, the
+  // JSON's "findings" and the HTML page.
+  std::vector<Finding> findings;
 };
 
 struct Report {
@@ -84,6 +96,9 @@ struct Summary {
   std::int64_t defaultThings = 0, defaultTextures = 0, defaultFlats = 0, missingInHexen = 0;
   std::int64_t unknownSpecials = 0, inertTeleports = 0, inertDoors = 0, clearedSectorSpecials = 0;
   std::int64_t wideTags = 0, reusedLandingIds = 0;
+  // Counted from the located findings.
+  std::int64_t exits = 0, keyDoors = 0, wallScrollers = 0, stairs = 0, multiplayerThings = 0;
+  std::int64_t deathmatchThings = 0, bossSectors = 0, sameHexenMaps = 0, thingsToDefault = 0;
   bool operator==(const Summary&) const = default;
 };
 
@@ -95,7 +110,7 @@ struct SummaryField {
   const char* words;
   std::int64_t (*of)(const MapFindings&);
 };
-extern const std::array<SummaryField, 10> kSummaryFields;
+extern const std::array<SummaryField, 19> kSummaryFields;
 
 Summary summarise(const MapFindings& map);
 Summary summarise(const Report& report);

@@ -145,11 +145,16 @@ def check_report(report, text, source_path, target_path, table_path, omg):
         for key, value in shown.items():
             if found["summary"][key] != value:
                 failures.append("%s: report says %s %d, the target shows %d" % (sname, key, found["summary"][key], value))
+        failures += check_places(sname, found, src, dst, report["defaults"])
     labels = {"default things": "defaultThings", "default textures": "defaultTextures",
               "default flats": "defaultFlats", "missing in Hexen": "missingInHexen",
               "untranslated specials": "unknownSpecials", "inert teleports": "inertTeleports",
               "inert doors": "inertDoors", "sector specials cleared": "clearedSectorSpecials",
-              "wide tags": "wideTags", "reused landing ids": "reusedLandingIds"}
+              "wide tags": "wideTags", "reused landing ids": "reusedLandingIds", "exits": "exits",
+              "key doors": "keyDoors", "wall scrollers": "wallScrollers", "stairs": "stairs",
+              "multiplayer-only things": "multiplayerThings", "things out of deathmatch": "deathmatchThings",
+              "boss sectors": "bossSectors", "maps sharing a MAPxx": "sameHexenMaps",
+              "things made the default": "thingsToDefault"}
     lines = text.split("\r\n")
     for line in lines:
         if len(line) > 80:
@@ -178,6 +183,66 @@ def check_report(report, text, source_path, target_path, table_path, omg):
         want = {k: v for k, v in summary.items() if v}
         if rows != want:
             failures.append("text summary %r does not match JSON %r" % (rows, want))
+    return failures
+
+
+INERT_KINDS = {"exit", "scroller", "stairs", "untranslated-special", "inert-teleport", "inert-door"}
+SLOTS = {"upper": "tx_up", "middle": "tx_mid", "lower": "tx_low"}
+
+
+def check_places(sname, found, src, dst, defaults):
+    """Every located place of the report is where the source and the target
+    have it: lines with their vertexes, special and tag, sectors with their
+    tag and a point inside, sidedefs on their line, things at their spot; and
+    the target shows what the finding says the conversion did there."""
+    failures = []
+    checked = set()  # sectors whose point was looked up: a ray costs a pass over all lines, so a few per map
+    for finding in found["findings"]:
+        kind = finding["kind"]
+        def fail(text):
+            failures.append("%s %s: %s" % (sname, kind, text))
+        for place in finding["places"]:
+            index = place.get("index")
+            if place["kind"] == "line":
+                a = src.linedefs[index]
+                v1, v2 = src.vertexes[a.vx_a], src.vertexes[a.vx_b]
+                if (place["v1"], place["v2"]) != ({"x": v1.x, "y": v1.y}, {"x": v2.x, "y": v2.y}):
+                    fail("line %d vertexes %r %r" % (index, place["v1"], place["v2"]))
+                if (place["special"], place["tag"]) != (a.action, a.tag if a.tag < 32768 else a.tag - 65536):
+                    fail("line %d special %d tag %d" % (index, place["special"], place["tag"]))
+                if kind in INERT_KINDS and dst.linedefs[index].action != 0:
+                    fail("line %d is special %d in the target" % (index, dst.linedefs[index].action))
+                if kind == "key-door" and dst.linedefs[index].action not in (11, 12):
+                    fail("key door line %d is special %d" % (index, dst.linedefs[index].action))
+            elif place["kind"] == "sector":
+                sector = src.sectors[index]
+                tag = sector.tag if sector.tag < 32768 else sector.tag - 65536
+                if place["tag"] != tag:
+                    fail("sector %d tag %r, the source has %d" % (index, place["tag"], tag))
+                inside = place["inside"]
+                if inside is not None and index not in checked and len(checked) < 16:
+                    checked.add(index)
+                    if sector_at(src, inside["x"], inside["y"]) != index:
+                        fail("sector %d: the point %r lies in sector %d" % (index, inside, sector_at(src, inside["x"], inside["y"])))
+                box = place["box"]
+                if inside is not None and not (box["min"]["x"] <= inside["x"] <= box["max"]["x"]
+                                               and box["min"]["y"] <= inside["y"] <= box["max"]["y"]):
+                    fail("sector %d: the point %r lies outside its box" % (index, inside))
+                if kind == "sector-special" and (sector.type == 0 or dst.sectors[index].type != 0):
+                    fail("sector %d special %d became %d" % (index, sector.type, dst.sectors[index].type))
+            elif place["kind"] == "sidedef":
+                line = src.linedefs[place["line"]] if place["line"] >= 0 else None
+                if line is None or index not in (line.front, line.back):
+                    fail("sidedef %d is not on line %d" % (index, place["line"]))
+                if kind == "default-texture" and getattr(dst.sidedefs[index], SLOTS[place["slot"]]) != defaults["texture"]:
+                    fail("sidedef %d %s is %s in the target" % (index, place["slot"],
+                                                                getattr(dst.sidedefs[index], SLOTS[place["slot"]])))
+            elif place["kind"] == "thing":
+                thing = src.things[index]
+                if (place["type"], place["x"], place["y"]) != (thing.type, thing.x, thing.y):
+                    fail("thing %d is type %d at (%d,%d)" % (index, thing.type, thing.x, thing.y))
+        if not finding["places"] or not finding["fix"]:
+            fail("no places or no fix")
     return failures
 
 

@@ -196,6 +196,25 @@ TEST(ApplyLineFix, SpecialArgsAndFlagsOnly) {
   EXPECT_EQ(line.backSide, 9);
 }
 
+TEST(BossDeath, MapEightOfEachEpisode) {
+  const struct {
+    HereticMap map;
+    std::int16_t boss;  // 0: none
+    bool killsOthers;
+  } cases[] = {
+      {{1, 8}, 6, false}, {{2, 8}, 9, true}, {{3, 8}, 7, true}, {{4, 8}, 6, true},
+      {{5, 8}, 9, true},  {{1, 7}, 0, false}, {{1, 9}, 0, false}, {{6, 8}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hereticMapName(c.map));
+    const auto death = bossDeath(c.map);
+    ASSERT_EQ(death.has_value(), c.boss != 0);
+    if (!death) continue;
+    EXPECT_EQ(death->bossThing, c.boss);
+    EXPECT_EQ(death->killsOthers, c.killsOthers);
+  }
+}
+
 TEST(LineFixKind, EachSpecialItsKind) {
   for (int s : {11, 51, 52, 105}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::exit) << s;
   for (int s : {26, 27, 28, 32, 33, 34}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::keyDoor) << s;
@@ -263,6 +282,9 @@ TEST(ThingFacts, GameModesAsHereticSpawns) {
       {"a multiplayer-only key: cooperative only", 80, 0x0017, 0x04F7, 0x02E7},
       {"Heretic ignores bit 0x0400", 2001, 0x0407, 0x04E7, 0x07E7},
       {"a key with bit 0x0400", 73, 0x0407, 0x04E7, 0x03E7},
+      {"a player start: options unread", 1, 0x0007, 0x03E7, 0x03E7},
+      {"a multiplayer-only player start", 4, 0x0017, 0x04F7, 0x04F7},
+      {"a deathmatch start", 11, 0x0007, 0x03E7, 0x03E7},
   };
   for (const auto& c : cases) {
     const ThingFacts facts = thingFacts(HereticThing{0, 0, 0, c.type, c.hereticOptions});

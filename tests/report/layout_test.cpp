@@ -20,7 +20,7 @@ TEST(Layout, WrapsAtSpacesWithAHangingIndent) {
       {"one word over", std::string(70, 'a') + " bbbbbbbbbb", 2,
        "  " + std::string(70, 'a') + "\r\n    bbbbbbbbbb\r\n"},
       {"a word longer than a line", "path " + longWord + " end", 0,
-       "path\r\n  " + std::string(78, 'x') + "\r\n  " + std::string(22, 'x') + " end\r\n"},
+       "path " + std::string(75, 'x') + "\r\n  " + std::string(25, 'x') + " end\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

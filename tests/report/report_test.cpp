@@ -120,7 +120,13 @@ TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
   EXPECT_EQ(doc["maps"][0]["inertTeleports"][1]["reason"], "no-landing");
   EXPECT_EQ(doc["total"]["wideTags"], 2);
   EXPECT_EQ(doc["defaults"]["thing"], 9001);
-  EXPECT_NE(reportText(report).find("special 11 (S1 exit level): 1 line\r\n"), std::string::npos);
+  EXPECT_NE(reportText(report).find("  - Exit special 11 (S1 exit level) has no Hexen translation: the map cannot be\r\n"
+                                    "    left.\r\n"
+                                    "      line 16 (64,64)-(64,128) special 11 tag 0\r\n"
+                                    "    Fix: Give the line special 75 Teleport_EndGame, use (ends the game: map not\r\n"
+                                    "      in this PWAD). kolvard-finish makes this fix.\r\n"),
+            std::string::npos)
+      << reportText(report);
 }
 
 TEST_F(ReportRun, ReusedLandingIdsPastTwoHundredFiftyFive) {
@@ -173,18 +179,20 @@ TEST_F(ReportRun, TextFitsEightyColumns) {
   }
   EXPECT_GT(lines, 30u);
   EXPECT_NE(text.find("  Summary:\r\n"
-                      "    default things            1\r\n"
-                      "    default textures          1\r\n"
-                      "    default flats             1\r\n"
-                      "    missing in Hexen         13\r\n"
-                      "    untranslated specials     1\r\n"
-                      "    inert teleports           2\r\n"
-                      "    inert doors               1\r\n"
-                      "    sector specials cleared   2\r\n"
-                      "    wide tags                 2\r\n\r\n"
+                      "    default things             1\r\n"
+                      "    default textures           1\r\n"
+                      "    default flats              1\r\n"
+                      "    missing in Hexen          13\r\n"
+                      "    untranslated specials      1\r\n"
+                      "    inert teleports            2\r\n"
+                      "    inert doors                1\r\n"
+                      "    sector specials cleared    2\r\n"
+                      "    wide tags                  2\r\n"
+                      "    exits                      1\r\n"
+                      "    things out of deathmatch   3\r\n\r\n"
                       "Total over 1 map:\r\n"
-                      "                           count  maps\r\n"
-                      "  default things               1     1\r\n"),
+                      "                            count  maps\r\n"
+                      "  default things                1     1\r\n"),
             std::string::npos)
       << text;
 }
@@ -299,6 +307,59 @@ TEST(ReportFailure, EveryFileOperationEndsTheReport) {
     return faulty.calls;
   });
   EXPECT_GT(walked, 5);
+}
+
+// The bundled sample's located findings, checked against the target the
+// conversion writes, read back record by record.
+TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
+  testing::ScratchDirectory scratch(true);
+  fs::copy_file(std::string(KOLVARD_DATA_DIR) + "/sample/SAMPLE.WAD", "SAMPLE.WAD");
+  fs::copy_file(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", "HEXEN.CS");
+  PosixFileSystem disk;
+  ReadOnlyOverlay files(disk);
+  const Report report = buildReport(files, "SAMPLE.WAD");
+  testing::CapturedConsole console;
+  ASSERT_EQ(runConversion(disk, console, {"SAMPLE.WAD", "HEXSAMPL.WAD"}), 0);
+  const testing::ParsedWad target = testing::parseWad(readFile("HEXSAMPL.WAD"));
+  const testing::ParsedWad source = testing::parseWad(readFile("SAMPLE.WAD"));
+  // E1M1 at entry 0; THINGS, LINEDEFS, SIDEDEFS, VERTEXES ... SECTORS at 8.
+  const auto lines = testing::unpack<HexenLinedef>(target.lump(2));
+  const auto vertexes = testing::unpack<Vertex>(target.lump(4));
+  const auto sectors = testing::unpack<Sector>(target.lump(8));
+  const auto sourceSectors = testing::unpack<Sector>(source.lump(8));
+  const auto things = testing::unpack<HexenThing>(target.lump(1));
+  ASSERT_EQ(report.maps.size(), 1u);
+  std::map<std::string, int> kinds;
+  for (const Finding& f : report.maps[0].findings) {
+    SCOPED_TRACE(f.title);
+    ++kinds[std::string(findingKey(f.kind))];
+    for (const Place& p : f.places) {
+      if (p.kind == PlaceKind::line) {
+        const HexenLinedef& l = lines.at(static_cast<std::size_t>(p.line.index));
+        EXPECT_EQ(*p.line.v1, (MapPoint{vertexes.at(static_cast<std::size_t>(l.v1)).x, vertexes.at(static_cast<std::size_t>(l.v1)).y}));
+        EXPECT_EQ(*p.line.v2, (MapPoint{vertexes.at(static_cast<std::size_t>(l.v2)).x, vertexes.at(static_cast<std::size_t>(l.v2)).y}));
+        EXPECT_EQ(l.special, 0) << "an exit the conversion left inert";
+      }
+      if (p.kind == PlaceKind::sector) {
+        const auto index = static_cast<std::size_t>(p.sector.index);
+        EXPECT_EQ(sectors.at(index).special, 0);
+        EXPECT_EQ(sourceSectors.at(index).special, 9);
+        EXPECT_EQ(*p.sector.tag, sectors.at(index).tag);
+        ASSERT_TRUE(p.sector.box && p.sector.inside);
+        EXPECT_GE(p.sector.inside->x, p.sector.box->min.x);
+        EXPECT_LE(p.sector.inside->y, p.sector.box->max.y);
+      }
+      if (p.kind == PlaceKind::thing) {
+        const HexenThing& t = things.at(static_cast<std::size_t>(p.thing.index));
+        EXPECT_EQ(p.thing.at, (MapPoint{t.x, t.y}));
+        EXPECT_EQ(t.options & 0x0400, f.kind == FindingKind::multiplayerThing ? 0x0400 : 0);
+      }
+    }
+  }
+  EXPECT_EQ(kinds, (std::map<std::string, int>{
+                       {"exit", 1}, {"sector-special", 1}, {"multiplayer-thing", 1}, {"deathmatch-thing", 1}}));
+  EXPECT_EQ(report.maps[0].findings[0].fix,
+            "Give the line special 75 Teleport_EndGame, use (ends the game: map not in this PWAD).");
 }
 
 }  // namespace

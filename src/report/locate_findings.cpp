@@ -1,0 +1,623 @@
+#include "report/locate_findings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "convert/lumps.h"
+#include "facts/map_facts.h"
+#include "report/report.h"
+
+namespace kolvard {
+
+namespace {
+
+const MapGeometry& emptyGeometry() {
+  static const MapGeometry none;
+  return none;
+}
+
+std::string quoted(const std::string& name) { return "\"" + shownText(name) + "\""; }
+
+std::string hex(std::int16_t bits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(static_cast<std::uint16_t>(bits)));
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator = "; ") {
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : separator) + p;
+  return out;
+}
+
+// Places in the source map's geometry; a sector is located once.
+class Locator {
+ public:
+  explicit Locator(const std::map<std::int64_t, MapGeometry>& geometries) : geometries_(geometries) {}
+
+  const MapGeometry& geometry(std::int64_t base) const {
+    const auto it = geometries_.find(base);
+    return it == geometries_.end() ? emptyGeometry() : it->second;
+  }
+
+  Place line(RecordRef r, std::string detail = {}) const {
+    Place p;
+    p.kind = PlaceKind::line;
+    p.line = locateLine(geometry(r.base), r.index);
+    p.detail = std::move(detail);
+    return p;
+  }
+
+  Place sector(RecordRef r, std::string detail = {}) {
+    const auto key = std::pair(r.base, r.index);
+    auto it = sectors_.find(key);
+    if (it == sectors_.end()) it = sectors_.emplace(key, locateSector(geometry(r.base), r.index)).first;
+    Place p;
+    p.kind = PlaceKind::sector;
+    p.sector = it->second;
+    p.detail = std::move(detail);
+    return p;
+  }
+
+  Place side(RecordRef r, int slot, std::string detail = {}) const {
+    Place p;
+    p.kind = PlaceKind::sidedef;
+    p.side = locateSide(geometry(r.base), r.index, static_cast<TextureSlot>(slot));
+    p.detail = std::move(detail);
+    return p;
+  }
+
+  static Place thing(std::int64_t index, const HereticThing& t, std::string detail = {}) {
+    Place p;
+    p.kind = PlaceKind::thing;
+    p.thing = locateThing(index, t);
+    p.detail = std::move(detail);
+    return p;
+  }
+
+ private:
+  const std::map<std::int64_t, MapGeometry>& geometries_;
+  std::map<std::pair<std::int64_t, std::int64_t>, SectorLocation> sectors_;
+};
+
+Finding finding(FindingKind kind, std::string title, std::string fix, FixBy by) {
+  Finding f;
+  f.kind = kind;
+  f.title = std::move(title);
+  f.fix = std::move(fix);
+  f.by = by;
+  return f;
+}
+
+void add(std::vector<Finding>& out, Finding f, std::int64_t counted = -1) {
+  if (f.places.empty()) return;
+  f.count = counted < 0 ? static_cast<std::int64_t>(f.places.size()) : counted;
+  out.push_back(std::move(f));
+}
+
+// Findings whose places each carry a fix: the fix they share moves up to the
+// finding, as do notes every place has.
+void shareFixes(Finding& f, const std::vector<std::vector<std::string>>& notes) {
+  if (f.places.empty()) return;
+  const bool sameFix = std::all_of(f.places.begin(), f.places.end(),
+                                   [&](const Place& p) { return p.fix == f.places.front().fix; });
+  std::vector<std::string> common = notes.empty() ? std::vector<std::string>{} : notes.front();
+  for (const auto& n : notes)
+    std::erase_if(common, [&](const std::string& c) { return std::find(n.begin(), n.end(), c) == n.end(); });
+  for (std::size_t i = 0; i < f.places.size(); ++i) {
+    std::vector<std::string> own;
+    if (i < notes.size())
+      for (const std::string& n : notes[i])
+        if (std::find(common.begin(), common.end(), n) == common.end()) own.push_back(n);
+    if (!own.empty()) f.places[i].detail += (f.places[i].detail.empty() ? "" : "; ") + joined(own);
+  }
+  if (sameFix && !f.places.front().fix.empty()) {
+    f.fix = "Give the line" + std::string(f.places.size() > 1 ? "s " : " ") + f.places.front().fix +
+            (common.empty() ? "" : " (" + joined(common) + ")") + ".";
+    for (Place& p : f.places) p.fix.clear();
+  } else {
+    f.notes.insert(f.notes.end(), common.begin(), common.end());
+  }
+}
+
+std::string lineFixText(const LineFix& fix) {
+  return fix.text + (fix.activation.empty() ? std::string() : ", " + fix.activation);
+}
+
+struct MapContext {
+  const MapEvents& events;
+  const LocateContext& context;
+  Locator& locate;
+  const ConversionTables& tables;
+  const ReferenceLists& lists;
+  std::optional<HereticMap> map;
+  std::string marker;
+};
+
+// ---- The map's markers ----------------------------------------------------
+
+void sameHexenMap(std::vector<Finding>& out, const LumpName& marker, std::int64_t markerEntry, const LocateContext& c) {
+  if (markerEntry == 0) return;
+  const LumpName hexen = mapMarkerName(marker);
+  std::vector<std::size_t> same;
+  for (std::size_t i = 0; i < c.markers.size(); ++i)
+    if (mapMarkerName(c.markers[i]) == hexen) same.push_back(i);
+  if (same.size() < 2) return;
+  std::vector<std::string> names;
+  for (std::size_t i : same) names.push_back(shownText(nameToString(c.markers[i])));
+  std::string who = names.front();
+  for (std::size_t i = 1; i < names.size(); ++i) who += (i + 1 == names.size() ? " and " : ", ") + names[i];
+  Finding f = finding(FindingKind::sameHexenMap,
+                      who + (names.size() == 2 ? " both" : " all") + " become " + nameToString(hexen) +
+                          "; Hexen loads only the last map of a name, so the others cannot be played.",
+                      "Give every map a marker of its own, E1M1 to E5M9, in the source.", FixBy::source);
+  for (std::size_t i : same) {
+    Place p;
+    p.kind = PlaceKind::lump;
+    p.entry = c.markerEntries[i];
+    p.lump = shownText(nameToString(c.markers[i]));
+    p.detail = i == same.back() ? "the one Hexen loads" : "hidden by a later " + nameToString(hexen);
+    f.places.push_back(std::move(p));
+  }
+  add(out, std::move(f), 1);
+}
+
+// ---- Names and types ------------------------------------------------------
+
+void missingNames(std::vector<Finding>& out, MapContext& m, bool textures) {
+  const std::vector<NameUse>& uses = textures ? m.events.textures : m.events.flats;
+  const char* what = textures ? "Texture" : "Flat";
+  const char* section = textures ? "[TEXTURES]" : "[FLATS]";
+  const char* defaultKey = textures ? "DEFAULTTEXTURE" : "DEFAULTFLAT";
+  std::map<std::string, std::vector<const NameUse*>> byHexen;
+  for (const NameUse& u : uses) {
+    const bool missing = textures ? u.hexen != "-" && !m.lists.hexenTextures.contains(u.hexen)
+                                  : !m.lists.hexenFlats.contains(u.hexen);
+    if (missing) byHexen[u.hexen].push_back(&u);
+  }
+  for (const auto& [hexen, list] : byHexen) {
+    std::set<std::string> lines;
+    for (const NameUse* u : list) {
+      const bool inTable = textures ? hasTexture(m.tables, makeName(u->heretic)) : hasFlat(m.tables, makeName(u->heretic));
+      lines.insert(inTable ? std::string(section) + " " + upperCase(u->heretic) + "=" + hexen : std::string(defaultKey));
+    }
+    Finding f = finding(textures ? FindingKind::missingTexture : FindingKind::missingFlat,
+                        std::string(what) + " " + quoted(hexen) + ", which HEXEN.CS gives, is not in Hexen; Hexen stops "
+                            "loading the map on it.",
+                        "Change " + joined(std::vector<std::string>(lines.begin(), lines.end()), ", ") +
+                            " in HEXEN.CS to a Hexen " + (textures ? "texture." : "flat."),
+                        FixBy::table);
+    for (const NameUse* u : list)
+      f.places.push_back(textures ? m.locate.side(u->record, u->slot, "from " + quoted(u->heretic))
+                                  : m.locate.sector(u->record, std::string(u->slot ? "ceiling" : "floor") + " from " +
+                                                                   quoted(u->heretic)));
+    add(out, std::move(f));
+  }
+}
+
+void missingThings(std::vector<Finding>& out, MapContext& m) {
+  std::map<std::int16_t, std::vector<const ThingEvent*>> byHexen;
+  for (const ThingEvent& t : m.events.things)
+    if (!m.lists.hexenThings.contains(t.out.type)) byHexen[t.out.type].push_back(&t);
+  for (const auto& [hexen, list] : byHexen) {
+    std::set<std::string> lines;
+    for (const ThingEvent* t : list)
+      lines.insert(hasThing(m.tables, t->in.type) ? "[THINGS] " + std::to_string(t->in.type) + "=" + std::to_string(hexen)
+                                                  : std::string("DEFAULTTHING"));
+    Finding f = finding(FindingKind::missingThing,
+                        "Thing type " + std::to_string(hexen) + ", which HEXEN.CS gives, is not a Hexen thing; Hexen "
+                            "stops loading the map on it.",
+                        "Change " + joined(std::vector<std::string>(lines.begin(), lines.end()), ", ") +
+                            " in HEXEN.CS to a Hexen thing type.",
+                        FixBy::table);
+    for (const ThingEvent* t : list) f.places.push_back(Locator::thing(t->index, t->in, "from " + hereticThingText(t->in.type)));
+    add(out, std::move(f));
+  }
+}
+
+void defaultNames(std::vector<Finding>& out, MapContext& m, bool textures) {
+  const std::vector<NameUse>& uses = textures ? m.events.textures : m.events.flats;
+  const std::string becomes = nameToString(textures ? m.tables.defaultTexture : m.tables.defaultFlat);
+  std::map<std::string, std::vector<const NameUse*>> byName;
+  for (const NameUse& u : uses) {
+    const bool inTable = textures ? hasTexture(m.tables, makeName(u.heretic)) : hasFlat(m.tables, makeName(u.heretic));
+    if (!inTable) byName[u.heretic].push_back(&u);
+  }
+  for (const auto& [name, list] : byName) {
+    const std::string key = upperCase(shownText(name));
+    Finding f = finding(textures ? FindingKind::defaultTexture : FindingKind::defaultFlat,
+                        std::string(textures ? "Texture " : "Flat ") + quoted(name) + " is not in HEXEN.CS and becomes " +
+                            (textures && becomes == "-" ? std::string("no texture") : quoted(becomes)) + ".",
+                        "Add the line " + key + "=NAME under " + (textures ? "[TEXTURES]" : "[FLATS]") +
+                            " in HEXEN.CS, NAME a Hexen " + (textures ? "texture" : "flat") + " that looks alike.",
+                        FixBy::table);
+    for (const NameUse* u : list)
+      f.places.push_back(textures ? m.locate.side(u->record, u->slot)
+                                  : m.locate.sector(u->record, u->slot ? "ceiling" : "floor"));
+    add(out, std::move(f));
+  }
+}
+
+void defaultThings(std::vector<Finding>& out, MapContext& m) {
+  std::map<std::int16_t, std::vector<const ThingEvent*>> defaulted, toDefault;
+  for (const ThingEvent& t : m.events.things) {
+    if (!hasThing(m.tables, t.in.type)) defaulted[t.in.type].push_back(&t);
+    else if (lookupThing(m.tables, t.in.type) == m.tables.defaultThing) toDefault[t.in.type].push_back(&t);
+  }
+  const std::string becomes = hexenThingText(m.tables.defaultThing);
+  for (const auto& [type, list] : defaulted) {
+    Finding f = finding(FindingKind::defaultThing,
+                        "Thing " + hereticThingText(type) + " is not in HEXEN.CS and becomes " + becomes + ".",
+                        "Add the line " + std::to_string(type) + "=TYPE under [THINGS] in HEXEN.CS, TYPE the Hexen "
+                            "thing that does what it did.",
+                        FixBy::table);
+    for (const ThingEvent* t : list) f.places.push_back(Locator::thing(t->index, t->in));
+    add(out, std::move(f));
+  }
+  for (const auto& [type, list] : toDefault) {
+    Finding f = finding(FindingKind::thingToDefault,
+                        "HEXEN.CS makes thing " + hereticThingText(type) + " the default thing, " + becomes +
+                            "; nothing of what it did remains.",
+                        "If a Hexen thing does what it did, give it on the line " + std::to_string(type) +
+                            "= under [THINGS] in HEXEN.CS; Hexen may have none.",
+                        FixBy::table);
+    for (const ThingEvent* t : list) f.places.push_back(Locator::thing(t->index, t->in));
+    add(out, std::move(f));
+  }
+}
+
+// ---- Lines ----------------------------------------------------------------
+
+void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, FixKind kind) {
+  std::map<std::int16_t, std::vector<const LineFinding*>> bySpecial;
+  for (const LineFinding& l : facts.lines)
+    if (l.facts.kind == kind) bySpecial[l.hereticSpecial].push_back(&l);
+  for (const auto& [special, list] : bySpecial) {
+    const std::string what = hereticLineSpecialText(special);
+    Finding f;
+    switch (kind) {
+      case FixKind::exit:
+        f = finding(FindingKind::exit, "Exit " + what + " has no Hexen translation: the map cannot be left.", "",
+                    FixBy::finish);
+        break;
+      case FixKind::keyDoor: {
+        const auto colour = doorKey(special);
+        const std::string key = colour ? keyColourText(*colour) + " key" : "key";
+        f = finding(FindingKind::keyDoor, "Key door " + what + " becomes a door that opens without the " + key + ".",
+                    "", FixBy::finish);
+        f.notes = facts.notes;
+        break;
+      }
+      case FixKind::scroller:
+        f = finding(FindingKind::scroller, "Wall scroller " + what + " stands still in Hexen.", "", FixBy::finish);
+        break;
+      default:
+        return;
+    }
+    std::vector<std::vector<std::string>> notes;
+    bool fixed = false;
+    std::string reason;
+    for (const LineFinding* l : list) {
+      Place p = m.locate.line({m.events.linedefsEntry, l->line});
+      if (l->facts.fix) {
+        p.fix = lineFixText(*l->facts.fix);
+        fixed = true;
+      } else {
+        p.detail = l->facts.reason;
+        reason = l->facts.reason;
+      }
+      notes.push_back(l->facts.notes);
+      f.places.push_back(std::move(p));
+    }
+    if (fixed) {
+      shareFixes(f, notes);
+      if (f.fix.empty()) {
+        f.fix = kind == FixKind::keyDoor ? "Give each line the locked door shown beside it (its door tag and speed as "
+                                           "kolvard gave them, lock " +
+                                               std::to_string(*keyLocks(m.tables).of(*doorKey(special)).lock) + ")."
+                                         : "Give each line the special shown beside it.";
+      }
+      if (kind == FixKind::scroller) f.fix.insert(f.fix.size() - 1, "; its flags stay");
+    } else if (kind == FixKind::keyDoor) {
+      const KeyColour colour = *doorKey(special);
+      f.by = FixBy::table;
+      f.fix = "Map the " + keyColourText(colour) + " key, Heretic thing " + std::to_string(hereticKeyThing(colour)) +
+              ", to a Hexen key (8030 to 8039, or 8200) under [THINGS] in HEXEN.CS; kolvard-finish then locks these "
+              "doors.";
+    } else {
+      f.by = FixBy::hand;
+      f.fix = kind == FixKind::exit ? "Give the line special 74 Teleport_NewMap(map, 0) for the map it should lead to, "
+                                      "or 75 Teleport_EndGame."
+                                    : "Give the line a Hexen special that does what Heretic's did.";
+    }
+    add(out, std::move(f));
+  }
+}
+
+void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
+  std::map<std::int64_t, std::int16_t> stepSpecial;
+  for (const StairStep& s : facts.stairs.steps) stepSpecial[s.sector] = s.hexenSpecial;
+  std::map<std::int16_t, std::vector<const StairLine*>> bySpecial;
+  for (const StairLine& l : facts.stairs.lines) bySpecial[l.hereticSpecial].push_back(&l);
+  for (const auto& [special, list] : bySpecial) {
+    Finding f = finding(FindingKind::stairs,
+                        "Stairs " + hereticLineSpecialText(special) + " have no Hexen translation: the steps do not rise.",
+                        "Give each line special 27 Stairs_BuildUp(tag, 8, " + std::to_string(stairStepHeight(special)) +
+                            ", 0, 0) and its steps, after the first, sector specials 26 and 27 in turn, as shown: "
+                            "Hexen builds stairs only through sectors that carry them.",
+                        FixBy::finish);
+    bool anyFixed = false;
+    for (const StairLine* l : list) {
+      Place p = m.locate.line({m.events.linedefsEntry, l->line});
+      if (l->facts.fix) {
+        p.fix = lineFixText(*l->facts.fix);
+        anyFixed = true;
+      } else {
+        p.detail = l->facts.reason;
+      }
+      f.places.push_back(std::move(p));
+      for (const auto& chain : l->chains)
+        for (std::size_t s = 0; s < chain.size(); ++s) {
+          const auto it = stepSpecial.find(chain[s]);
+          std::string detail = "step " + std::to_string(s + 1) + " of line " + std::to_string(l->line);
+          if (s == 0) detail += ", tagged";
+          else if (l->facts.fix && it != stepSpecial.end()) detail += ": sector special " + std::to_string(it->second);
+          f.places.push_back(m.locate.sector({m.events.linedefsEntry, chain[s]}, detail));
+        }
+    }
+    if (!anyFixed) {
+      f.by = FixBy::hand;
+      f.fix = "Build the stairs by hand: special 27 Stairs_BuildUp(tag, 8, " + std::to_string(stairStepHeight(special)) +
+              ", 0, 0) on the line, sector specials 26 and 27 in turn on the steps after the first.";
+    }
+    add(out, std::move(f), static_cast<std::int64_t>(list.size()));
+  }
+}
+
+InertReason inertReason(SpecialOutcome outcome) {
+  switch (outcome) {
+    case SpecialOutcome::teleportNoSector: return InertReason::noSector;
+    case SpecialOutcome::teleportNoLanding: return InertReason::noLanding;
+    case SpecialOutcome::teleportLandingUnresolved: return InertReason::landingUnresolved;
+    case SpecialOutcome::doorNoBackSide: return InertReason::noBackSide;
+    case SpecialOutcome::doorNoTagLeft: return InertReason::noTagLeft;
+    default: return InertReason::outsideLump;
+  }
+}
+
+bool isInert(SpecialOutcome o) {
+  return o != SpecialOutcome::none && o != SpecialOutcome::translated && o != SpecialOutcome::unknown;
+}
+
+bool isTeleport(SpecialOutcome o) {
+  return o == SpecialOutcome::teleportNoSector || o == SpecialOutcome::teleportNoLanding ||
+         o == SpecialOutcome::teleportLandingUnresolved;
+}
+
+std::string inertFix(InertReason r) {
+  switch (r) {
+    case InertReason::noSector:
+      return "Give the line the tag of the sector its landing stands in, or that sector the line's tag.";
+    case InertReason::noLanding:
+      return "Put the landing (thing 14) into the first sector with the line's tag, shown for each line, or give the "
+             "sector the landing stands in a tag of its own: kolvard aims a teleport at the first sector with its tag.";
+    case InertReason::landingUnresolved:
+      return "Move the landings shown, which stand where no sector is found, into the sector they belong to; and see "
+             "that the first sector with the line's tag holds one.";
+    case InertReason::noBackSide:
+      return "Give the line a back side on the door's sector, or another special.";
+    case InertReason::outsideLump:
+      return "The line's back side, or that side's sector, lies past the end of its lump: repair the map in an editor.";
+    case InertReason::noTagLeft:
+      return "Every tag from 1 to 255 is taken in this map: give the door's sector a tag of its own from 1 to 255 "
+             "(kolvard keeps a tag a door sector has).";
+  }
+  return "";
+}
+
+void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports) {
+  std::map<InertReason, std::vector<const LineEvent*>> byReason;
+  for (const LineEvent& l : m.events.lines)
+    if (isInert(l.outcome) && isTeleport(l.outcome) == teleports) byReason[inertReason(l.outcome)].push_back(&l);
+  for (const auto& [reason, list] : byReason) {
+    Finding f = finding(teleports ? FindingKind::inertTeleport : FindingKind::inertDoor,
+                        std::string(teleports ? "Teleport lines made inert: " : "Manual doors left inert: ") +
+                            reasonText(reason) + ".",
+                        inertFix(reason), FixBy::source);
+    for (const LineEvent* l : list) {
+      std::string detail;
+      if (reason == InertReason::noLanding) {
+        const MapGeometry& g = m.locate.geometry(l->record.base);
+        for (std::size_t s = 0; s < g.sectors.size(); ++s)
+          if (g.sectors[s].tag == l->in.tag) {
+            detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " + std::to_string(s);
+            break;
+          }
+      }
+      f.places.push_back(m.locate.line(l->record, detail));
+    }
+    const auto lines = static_cast<std::int64_t>(f.places.size());
+    if (reason == InertReason::landingUnresolved)
+      for (std::int64_t thing : m.events.unresolvedLandings)
+        for (const ThingEvent& t : m.events.things)
+          if (t.entry == m.events.thingsEntry && t.index == thing)
+            f.places.push_back(Locator::thing(t.index, t.in, "landing in no sector"));
+    add(out, std::move(f), lines);
+  }
+}
+
+void untranslated(std::vector<Finding>& out, MapContext& m) {
+  std::map<std::int16_t, std::vector<const LineEvent*>> bySpecial;
+  for (const LineEvent& l : m.events.lines)
+    if (l.outcome == SpecialOutcome::unknown && !lineFixKind(l.in.special)) bySpecial[l.in.special].push_back(&l);
+  for (const auto& [special, list] : bySpecial) {
+    const bool heretic = m.lists.hereticLineSpecials.contains(special);
+    Finding f;
+    if (heretic) {
+      const auto near = m.lists.hexenSuggestions.find(special);
+      f = finding(FindingKind::untranslatedSpecial,
+                  hereticLineSpecialText(special) + " has no Hexen translation: the line does nothing.",
+                  "Give the line a Hexen special that does what Heretic's did" +
+                      (near == m.lists.hexenSuggestions.end() ? std::string(".")
+                                                              : "; a near one: " + near->second + "."),
+                  FixBy::hand);
+    } else {
+      f = finding(FindingKind::untranslatedSpecial,
+                  "Special " + std::to_string(special) + " is not a Heretic special; the line does nothing in either game.",
+                  "Clear the special in the source, or give the line the Heretic special meant.", FixBy::source);
+    }
+    for (const LineEvent* l : list) f.places.push_back(m.locate.line(l->record));
+    add(out, std::move(f));
+  }
+}
+
+void wideTags(std::vector<Finding>& out, MapContext& m) {
+  Finding f = finding(FindingKind::wideTag,
+                      "Tags a byte argument cannot carry: the Hexen line names the tag modulo 256, another sector's.",
+                      "Give these lines and their sectors tags from 1 to 255 in the source.", FixBy::source);
+  for (const LineEvent& l : m.events.lines) {
+    if (l.wideTag)
+      f.places.push_back(m.locate.line(l.record, "tag " + std::to_string(l.in.tag) + " becomes " +
+                                                     std::to_string(static_cast<std::uint16_t>(l.in.tag) & 0xFF)));
+    if (l.wideDoorTag)
+      f.places.push_back(m.locate.line(l.record, "back sector tag " + std::to_string(l.door->tag) + " becomes " +
+                                                     std::to_string(static_cast<std::uint16_t>(l.door->tag) & 0xFF)));
+  }
+  add(out, std::move(f));
+}
+
+// ---- Sectors --------------------------------------------------------------
+
+void sectorSpecials(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
+  std::map<std::int16_t, std::vector<const SectorFinding*>> bySpecial;
+  for (const SectorFinding& s : facts.sectors)
+    if (s.kind == FixKind::sectorSpecial) bySpecial[s.hereticSpecial].push_back(&s);
+  for (const auto& [special, list] : bySpecial) {
+    const SectorFinding& first = *list.front();
+    Finding f = first.hexenSpecial
+                    ? finding(FindingKind::sectorSpecial,
+                              "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
+                              "Give the sectors " + first.hexen + ".", FixBy::finish)
+                    : finding(FindingKind::sectorSpecial,
+                              "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
+                              "None: " + first.reason + ".", FixBy::none);
+    f.notes = first.notes;
+    for (const SectorFinding* s : list) f.places.push_back(m.locate.sector({m.events.linedefsEntry, s->sector}));
+    add(out, std::move(f));
+  }
+}
+
+void bossSectors(std::vector<Finding>& out, MapContext& m) {
+  if (!m.map) return;
+  const auto death = bossDeath(*m.map);
+  if (!death) return;
+  const MapGeometry& g = m.locate.geometry(m.events.linedefsEntry);
+  Finding f = finding(
+      FindingKind::bossSector,
+      "Sectors tagged 666 in " + hereticMapName(*m.map) + ": Heretic lowers their floors when the last " + death->boss +
+          " dies" + (death->killsOthers ? ", after killing every other monster" : "") + "; Hexen has no boss death.",
+      "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen runs "
+      "when the thing dies; with more than one boss, start an ACS script instead that lowers them once ThingCount "
+      "finds none left.",
+      FixBy::hand);
+  for (std::size_t s = 0; s < g.sectors.size(); ++s)
+    if (g.sectors[s].tag == kBossDeathTag)
+      f.places.push_back(m.locate.sector({m.events.linedefsEntry, static_cast<std::int64_t>(s)}));
+  const auto sectors = static_cast<std::int64_t>(f.places.size());
+  if (sectors == 0) return;
+  for (const ThingEvent& t : m.events.things)
+    if (t.entry == m.events.thingsEntry && t.in.type == death->bossThing)
+      f.places.push_back(Locator::thing(t.index, t.in, "the " + death->boss));
+  add(out, std::move(f), sectors);
+}
+
+// ---- Things ---------------------------------------------------------------
+
+void thingOptions(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
+  Finding multiplayer = finding(FindingKind::multiplayerThing,
+                                "Heretic's multiplayer-only things come out deathmatch-only and dormant: Hexen reads "
+                                "option 0x0010 as dormant.",
+                                "Give them Hexen's cooperative and deathmatch options (0x0200, 0x0400), without single "
+                                "player (0x0100) and dormant (0x0010), as shown.",
+                                FixBy::finish);
+  Finding deathmatch = finding(FindingKind::deathmatchThing,
+                               "Things Heretic spawns in deathmatch are left out of Hexen's deathmatch.",
+                               "Give them Hexen's deathmatch option 0x0400, as shown.", FixBy::finish);
+  std::map<std::int64_t, const ThingEvent*> byIndex;
+  for (const ThingEvent& t : m.events.things)
+    if (t.entry == m.events.thingsEntry) byIndex[t.index] = &t;
+  for (const ThingFinding& t : facts.things) {
+    const auto it = byIndex.find(t.thing);
+    if (it == byIndex.end()) continue;
+    const std::string detail = "options " + hex(t.from) + " become " + hex(t.to);
+    (t.facts.multiplayerOnly ? multiplayer : deathmatch).places.push_back(Locator::thing(t.thing, it->second->in, detail));
+  }
+  add(out, std::move(multiplayer));
+  add(out, std::move(deathmatch));
+}
+
+void reusedLandings(std::vector<Finding>& out, MapContext& m) {
+  Finding f = finding(FindingKind::reusedLandingId,
+                      "More than 255 teleport landings: landings share thing ids (1 to 255), so a teleport may land "
+                      "at another one.",
+                      "Keep to 255 teleport landings (thing 14) in a map.", FixBy::source);
+  for (std::int64_t index : m.events.reusedLandings)
+    for (const ThingEvent& t : m.events.things)
+      if (t.entry == m.events.thingsEntry && t.index == index)
+        f.places.push_back(Locator::thing(t.index, t.in, "thing id " + std::to_string(t.out.tid) + " again"));
+  add(out, std::move(f));
+}
+
+}  // namespace
+
+std::vector<Finding> locateFindings(const MapEvents& events, const LumpName& marker, std::int64_t markerEntry,
+                                    const LocateContext& context) {
+  std::vector<Finding> out;
+  Locator locate(*context.geometries);
+  MapContext m{events, context, locate, *context.tables, *context.lists, hereticMapOf(marker), nameToString(marker)};
+
+  std::vector<HereticThing> things;
+  std::vector<HexenThing> hexenThings;
+  for (const ThingEvent& t : events.things)
+    if (t.entry == events.thingsEntry) {
+      things.push_back(t.in);
+      hexenThings.push_back(t.out);
+    }
+  const KeyLocks locks = keyLocks(m.tables);
+  MapFactsInput input;
+  input.marker = marker;
+  input.markers = context.markers;
+  input.heretic = &locate.geometry(events.linedefsEntry);
+  input.things = things;
+  input.converted = events.hexenLines;
+  input.convertedThings = hexenThings;
+  input.hexenFloors = events.hexenFloors;
+  input.locks = &locks;
+  const MapFacts facts = mapFacts(input);
+
+  sameHexenMap(out, marker, markerEntry, context);
+  missingNames(out, m, true);
+  missingNames(out, m, false);
+  missingThings(out, m);
+  lineFacts(out, m, facts, FixKind::exit);
+  lineFacts(out, m, facts, FixKind::keyDoor);
+  inertLines(out, m, true);
+  inertLines(out, m, false);
+  untranslated(out, m);
+  stairs(out, m, facts);
+  lineFacts(out, m, facts, FixKind::scroller);
+  sectorSpecials(out, m, facts);
+  bossSectors(out, m);
+  wideTags(out, m);
+  reusedLandings(out, m);
+  thingOptions(out, m, facts);
+  defaultNames(out, m, true);
+  defaultNames(out, m, false);
+  defaultThings(out, m);
+  return out;
+}
+
+}  // namespace kolvard

@@ -1,0 +1,329 @@
+// One small map per finding: the report locates each place and gives the fix
+// in Hexen's terms, word for word.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "files/read_only_overlay.h"
+#include "report/report.h"
+#include "support/fake_files.h"
+#include "support/wad_builder.h"
+
+namespace kolvard {
+namespace {
+
+using testing::Bytes;
+using testing::MapBuilder;
+
+// Every name and type the maps below use has an entry, so only the finding
+// a case builds stands.
+const std::string kTable =
+    "[DEFAULTS]\nDEFAULTTEXTURE=CASTLE07\nDEFAULTFLAT=F_012\nDEFAULTTHING=9001\n"
+    "[TEXTURES]\n-=-\nGRSTNPB=CASTLE07\nSTNGLS1=CASTLE01\n"
+    "[FLATS]\nFLOOR00=F_010\nFLAT504=F_009\nFLOOR03=F_011\n"
+    "[THINGS]\n1=1\n2=2\n11=11\n14=14\n79=8030\n2001=10\n6=10102\n1200=9001\n7=6666\n";
+
+// A room (sector 0, lines 0-3 from (0,0) round to (256,0)) and the two
+// vertexes 4 (64,64) and 5 (64,128) for the lines a case adds.
+struct Fixture {
+  MapBuilder map;
+  std::int16_t a = 0, b = 0;
+  Fixture() {
+    map.room(0, 0, 256, 256);
+    a = map.vertex(64, 64);
+    b = map.vertex(64, 128);
+  }
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+struct Case {
+  const char* what;
+  std::function<void(Fixture&)> build;
+  std::string marker = "E1M1";
+  std::vector<std::string> otherMaps;  // markers of empty maps behind it
+  std::string table = kTable;
+  std::string expected;                // the finding, as shown below
+  std::vector<std::string> others = {};  // the kinds of the map's other findings
+};
+
+// A finding as lines: kind, by, title, fix, notes, then its places.
+std::string shown(const Finding& f) {
+  std::string out = std::string(findingKey(f.kind)) + " / " + std::string(fixByKey(f.by)) + " / " +
+                    std::to_string(f.count) + "\n" + f.title + "\n" + f.fix + "\n";
+  for (const std::string& n : f.notes) out += "note: " + n + "\n";
+  for (const Place& p : f.places) out += "  " + placeText(p) + (p.fix.empty() ? "" : " => " + p.fix) + "\n";
+  return out;
+}
+
+Report reportOf(const Case& c) {
+  Fixture fixture;
+  c.build(fixture);
+  testing::WadBuilder wad;
+  fixture.map.addTo(wad, c.marker);
+  for (const std::string& other : c.otherMaps) {
+    Fixture empty;
+    empty.map.addTo(wad, other);
+  }
+  wad.lump("MAPINFO");
+  testing::FakeFileSystem fake;
+  fake.files["SRC.WAD"] = wad.build();
+  fake.files["HEXEN.CS"] = Bytes(c.table.begin(), c.table.end());
+  ReadOnlyOverlay files(fake);
+  return buildReport(files, "SRC.WAD");
+}
+
+TEST(LocatedFindings, EachFixtureShowsItsFinding) {
+  const Case cases[] = {
+      {"a switch exit to the next map",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 11); }, "E1M1", {"E1M2"}, kTable,
+       "exit / kolvard-finish / 1\n"
+       "Exit special 11 (S1 exit level) has no Hexen translation: the map cannot be left.\n"
+       "Give the line special 74 Teleport_NewMap(2, 0), use (to E1M2 (MAP02)).\n"
+       "  line 4 (64,64)-(64,128) special 11 tag 0\n"},
+      {"a two-sided walk-over exit from the last map of the PWAD",
+       [](Fixture& f) {
+         const auto other = f.map.sector();
+         f.map.line(f.a, f.b, 0, f.map.side(other), 52);
+       },
+       "E1M1", {}, kTable,
+       "exit / kolvard-finish / 1\n"
+       "Exit special 52 (W1 exit level) has no Hexen translation: the map cannot be left.\n"
+       "Give the line special 75 Teleport_EndGame, cross (ends the game: map not in this PWAD; two-sided: Hexen "
+       "exits only when crossed from the front).\n"
+       "  line 4 (64,64)-(64,128) special 52 tag 0\n"},
+      {"a secret exit from E2M8",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 105); }, "E2M8", {"E2M9"}, kTable,
+       "exit / kolvard-finish / 1\n"
+       "Exit special 105 (W1 secret exit) has no Hexen translation: the map cannot be left.\n"
+       "Give the line special 74 Teleport_NewMap(18, 0), cross (to E2M9 (MAP18)).\n"
+       "  line 4 (64,64)-(64,128) special 105 tag 0\n"},
+      {"a blue-key door",
+       [](Fixture& f) {
+         const auto door = f.map.room(512, 0, 640, 256);
+         f.map.line(f.a, f.b, 0, f.map.side(door), 26);
+       },
+       "E1M1", {}, kTable,
+       "key-door / kolvard-finish / 1\n"
+       "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
+       "Give the line special 13 Door_LockedRaise(1, 35, 75, 1), use, repeatable.\n"
+       "  line 8 (64,64)-(64,128) special 26 tag 0\n"},
+      {"two blue-key doors that stay open, each its own tag",
+       [](Fixture& f) {
+         const auto one = f.map.room(512, 0, 640, 256), two = f.map.room(768, 0, 896, 256);
+         f.map.line(f.a, f.b, 0, f.map.side(one), 32);
+         f.map.line(f.b, f.a, 0, f.map.side(two), 32);
+       },
+       "E1M1", {}, kTable,
+       "key-door / kolvard-finish / 2\n"
+       "Key door special 32 (D1 blue-key door, stays open) becomes a door that opens without the blue key.\n"
+       "Give each line the locked door shown beside it (its door tag and speed as kolvard gave them, lock 1).\n"
+       "  line 12 (64,64)-(64,128) special 32 tag 0 => special 13 Door_LockedRaise(1, 35, 0, 1), use, repeatable\n"
+       "  line 13 (64,128)-(64,64) special 32 tag 0 => special 13 Door_LockedRaise(2, 35, 0, 1), use, repeatable\n"},
+      {"a yellow-key door the table has no key for",
+       [](Fixture& f) {
+         const auto door = f.map.room(512, 0, 640, 256);
+         f.map.line(f.a, f.b, 0, f.map.side(door), 27);
+       },
+       "E1M1", {}, kTable,
+       "key-door / table / 1\n"
+       "Key door special 27 (DR yellow-key door) becomes a door that opens without the yellow key.\n"
+       "Map the yellow key, Heretic thing 80, to a Hexen key (8030 to 8039, or 8200) under [THINGS] in HEXEN.CS; "
+       "kolvard-finish then locks these doors.\n"
+       "  line 8 (64,64)-(64,128) special 27 tag 0: HEXEN.CS maps no Hexen key for the yellow key\n"},
+      {"a wall scroller",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 48); }, "E1M1", {}, kTable,
+       "scroller / kolvard-finish / 1\n"
+       "Wall scroller special 48 (scroll texture left) stands still in Hexen.\n"
+       "Give the line special 100 Scroll_Texture_Left(64); its flags stay.\n"
+       "  line 4 (64,64)-(64,128) special 48 tag 0\n"},
+      {"stairs of two steps",
+       [](Fixture& f) {
+         const auto first = f.map.room(512, 0, 640, 256, 3), second = f.map.room(640, 0, 768, 256);
+         const auto c = f.map.vertex(640, 0), d = f.map.vertex(640, 256);
+         f.map.line(c, d, f.map.side(first), f.map.side(second));
+         f.map.line(f.a, f.b, 0, -1, 7, 3);
+       },
+       "E1M1", {}, kTable,
+       "stairs / kolvard-finish / 1\n"
+       "Stairs special 7 (S1 build stairs, 8-unit steps) have no Hexen translation: the steps do not rise.\n"
+       "Give each line special 27 Stairs_BuildUp(tag, 8, 8, 0, 0) and its steps, after the first, sector specials "
+       "26 and 27 in turn, as shown: Hexen builds stairs only through sectors that carry them.\n"
+       "  line 13 (64,64)-(64,128) special 7 tag 3 => special 27 Stairs_BuildUp(3, 8, 8, 0, 0), use\n"
+       "  sector 1 tag 3 at (528,128), box (512,0)-(640,256): step 1 of line 13, tagged\n"
+       "  sector 2 tag 0 at (656,128), box (640,0)-(768,256): step 2 of line 13: sector special 26\n"},
+      {"a Heretic special without a translation",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 17, 4); }, "E1M1", {}, kTable,
+       "untranslated-special / hand / 1\n"
+       "special 17 (W1 start light strobing) has no Hexen translation: the line does nothing.\n"
+       "Give the line a Hexen special that does what Heretic's did; a near one: 116 Light_Strobe(tag, ...).\n"
+       "  line 4 (64,64)-(64,128) special 17 tag 4\n"},
+      {"a number that is no Heretic special",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 300); }, "E1M1", {}, kTable,
+       "untranslated-special / source / 1\n"
+       "Special 300 is not a Heretic special; the line does nothing in either game.\n"
+       "Clear the special in the source, or give the line the Heretic special meant.\n"
+       "  line 4 (64,64)-(64,128) special 300 tag 0\n"},
+      {"a teleport whose landing is in the second sector with the tag",
+       [](Fixture& f) {
+         f.map.room(512, 0, 768, 256, 5);
+         f.map.room(1024, 0, 1280, 256, 5);
+         f.map.thing(1100, 100, 14);
+         f.map.line(f.a, f.b, 0, -1, 39, 5);
+       },
+       "E1M1", {}, kTable,
+       "inert-teleport / source / 1\n"
+       "Teleport lines made inert: no landing stands in the first sector with the tag.\n"
+       "Put the landing (thing 14) into the first sector with the line's tag, shown for each line, or give the sector "
+       "the landing stands in a tag of its own: kolvard aims a teleport at the first sector with its tag.\n"
+       "  line 12 (64,64)-(64,128) special 39 tag 5: the first sector with tag 5 is sector 1\n",
+       {"deathmatch-thing"}},
+      {"a manual door without a back side",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 1); }, "E1M1", {}, kTable,
+       "inert-door / source / 1\n"
+       "Manual doors left inert: the door has no back side.\n"
+       "Give the line a back side on the door's sector, or another special.\n"
+       "  line 4 (64,64)-(64,128) special 1 tag 0\n"},
+      {"a secret",
+       [](Fixture& f) { f.map.sectors[0].special = 9; }, "E1M1", {}, kTable,
+       "sector-special / kolvard-finish / 1\n"
+       "Sector special 9 (secret) is cleared.\n"
+       "Give the sectors sector special 9 (secret).\n"
+       "note: Hexen counts the secret but shows no total\n"
+       "  sector 0 tag 0 at (16,128), box (0,0)-(256,256)\n"},
+      {"the fastest current east",
+       [](Fixture& f) { f.map.sectors[0].special = 24; }, "E1M1", {}, kTable,
+       "sector-special / kolvard-finish / 1\n"
+       "Sector special 24 (current east, 35 x 2048) is cleared.\n"
+       "Give the sectors sector special 206 (current east, fast).\n"
+       "note: Hexen pushes at 25 x 2048, Heretic at 35 x 2048\n"
+       "  sector 0 tag 0 at (16,128), box (0,0)-(256,256)\n"},
+      {"sludge",
+       [](Fixture& f) { f.map.sectors[0].special = 7; }, "E1M1", {}, kTable,
+       "sector-special / none / 1\n"
+       "Sector special 7 (sludge damage) is cleared.\n"
+       "None: Hexen damages only on lava flat X_001, not by sector special.\n"
+       "  sector 0 tag 0 at (16,128), box (0,0)-(256,256)\n"},
+      {"a boss sector in E1M8",
+       [](Fixture& f) {
+         f.map.room(512, 0, 768, 256, 666);
+         f.map.thing(600, 100, 6, 7);
+       },
+       "E1M8", {}, kTable,
+       "boss-sector / hand / 1\n"
+       "Sectors tagged 666 in E1M8: Heretic lowers their floors when the last Iron Lich dies; Hexen has no boss "
+       "death.\n"
+       "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen "
+       "runs when the thing dies; with more than one boss, start an ACS script instead that lowers them once "
+       "ThingCount finds none left.\n"
+       "  sector 1 tag 666 at (528,128), box (512,0)-(768,256)\n"
+       "  thing 0 type 6 at (600,100): the Iron Lich\n",
+       {"deathmatch-thing"}},
+      {"two maps that become MAP09",
+       [](Fixture&) {}, "E1M9", {"EXMY"}, kTable,
+       "same-hexen-map / source / 1\n"
+       "E1M9 and EXMY both become MAP09; Hexen loads only the last map of a name, so the others cannot be played.\n"
+       "Give every map a marker of its own, E1M1 to E5M9, in the source.\n"
+       "  entry 1 \"E1M9\": hidden by a later MAP09\n"
+       "  entry 12 \"EXMY\": the one Hexen loads\n"},
+      {"a tag past a byte",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 2, 300); }, "E1M1", {}, kTable,
+       "wide-tag / source / 1\n"
+       "Tags a byte argument cannot carry: the Hexen line names the tag modulo 256, another sector's.\n"
+       "Give these lines and their sectors tags from 1 to 255 in the source.\n"
+       "  line 4 (64,64)-(64,128) special 2 tag 300: tag 300 becomes 44\n"},
+      {"a multiplayer-only player start and monster",
+       [](Fixture& f) {
+         f.map.thing(32, 32, 2, 0x17);
+         f.map.thing(96, 32, 2001, 0x17);
+       },
+       "E1M1", {}, kTable,
+       "multiplayer-thing / kolvard-finish / 1\n"
+       "Heretic's multiplayer-only things come out deathmatch-only and dormant: Hexen reads option 0x0010 as "
+       "dormant.\n"
+       "Give them Hexen's cooperative and deathmatch options (0x0200, 0x0400), without single player (0x0100) and "
+       "dormant (0x0010), as shown.\n"
+       "  thing 1 type 2001 at (96,32): options 0x04F7 become 0x06E7\n"},
+      {"a thing left out of deathmatch, and a key that stays out",
+       [](Fixture& f) {
+         f.map.thing(32, 32, 79);
+         f.map.thing(96, 32, 2001);
+       },
+       "E1M1", {}, kTable,
+       "deathmatch-thing / kolvard-finish / 1\n"
+       "Things Heretic spawns in deathmatch are left out of Hexen's deathmatch.\n"
+       "Give them Hexen's deathmatch option 0x0400, as shown.\n"
+       "  thing 1 type 2001 at (96,32): options 0x03E7 become 0x07E7\n"},
+      {"a texture the table lacks",
+       [](Fixture& f) { f.map.sidedefs[2].upperTexture = makeName("ODDTEX"); }, "E1M1", {}, kTable,
+       "default-texture / table / 1\n"
+       "Texture \"ODDTEX\" is not in HEXEN.CS and becomes \"CASTLE07\".\n"
+       "Add the line ODDTEX=NAME under [TEXTURES] in HEXEN.CS, NAME a Hexen texture that looks alike.\n"
+       "  sidedef 2 (line 2, upper)\n"},
+      {"a flat the table lacks",
+       [](Fixture& f) { f.map.sectors[0].ceilingFlat = makeName("NOTAFLAT"); }, "E1M1", {}, kTable,
+       "default-flat / table / 1\n"
+       "Flat \"NOTAFLAT\" is not in HEXEN.CS and becomes \"F_012\".\n"
+       "Add the line NOTAFLAT=NAME under [FLATS] in HEXEN.CS, NAME a Hexen flat that looks alike.\n"
+       "  sector 0 tag 0 at (16,128), box (0,0)-(256,256): ceiling\n"},
+      {"a thing type the table lacks",
+       [](Fixture& f) { f.map.thing(32, 32, 2035, 0x17); }, "E1M1", {}, kTable,
+       "default-thing / table / 1\n"
+       "Thing type 2035 (Pod) is not in HEXEN.CS and becomes type 9001 (Map spot).\n"
+       "Add the line 2035=TYPE under [THINGS] in HEXEN.CS, TYPE the Hexen thing that does what it did.\n"
+       "  thing 0 type 2035 at (32,32)\n",
+       {"multiplayer-thing"}},
+      {"a type the table makes the default thing",
+       [](Fixture& f) { f.map.thing(32, 32, 1200, 0x17); }, "E1M1", {}, kTable,
+       "thing-to-default / table / 1\n"
+       "HEXEN.CS makes thing type 1200 (Ambient sound sequence \"Scream\") the default thing, type 9001 (Map spot); "
+       "nothing of what it did remains.\n"
+       "If a Hexen thing does what it did, give it on the line 1200= under [THINGS] in HEXEN.CS; Hexen may have none.\n"
+       "  thing 0 type 1200 at (32,32)\n",
+       {"multiplayer-thing"}},
+      {"a type Hexen lacks",
+       [](Fixture& f) { f.map.thing(32, 32, 7, 0x17); }, "E1M1", {}, kTable,
+       "missing-thing / table / 1\n"
+       "Thing type 6666, which HEXEN.CS gives, is not a Hexen thing; Hexen stops loading the map on it.\n"
+       "Change [THINGS] 7=6666 in HEXEN.CS to a Hexen thing type.\n"
+       "  thing 0 type 7 at (32,32): from type 7 (D'Sparil riding his serpent)\n",
+       {"multiplayer-thing"}},
+      {"a texture Hexen lacks",
+       [](Fixture&) {}, "E1M1", {}, replaced(kTable, "GRSTNPB=CASTLE07", "GRSTNPB=NOSUCHTX"),
+       "missing-texture / table / 4\n"
+       "Texture \"NOSUCHTX\", which HEXEN.CS gives, is not in Hexen; Hexen stops loading the map on it.\n"
+       "Change [TEXTURES] GRSTNPB=NOSUCHTX in HEXEN.CS to a Hexen texture.\n"
+       "  sidedef 0 (line 0, middle): from \"GRSTNPB\"\n"
+       "  sidedef 1 (line 1, middle): from \"GRSTNPB\"\n"
+       "  sidedef 2 (line 2, middle): from \"GRSTNPB\"\n"
+       "  sidedef 3 (line 3, middle): from \"GRSTNPB\"\n"},
+      {"a default flat Hexen lacks",
+       [](Fixture& f) { f.map.sectors[0].ceilingFlat = makeName("NOTAFLAT"); }, "E1M1", {},
+       replaced(kTable, "DEFAULTFLAT=F_012", "DEFAULTFLAT=FLAT504"),
+       "missing-flat / table / 1\n"
+       "Flat \"FLAT504\", which HEXEN.CS gives, is not in Hexen; Hexen stops loading the map on it.\n"
+       "Change DEFAULTFLAT in HEXEN.CS to a Hexen flat.\n"
+       "  sector 0 tag 0 at (16,128), box (0,0)-(256,256): ceiling from \"NOTAFLAT\"\n",
+       {"default-flat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Report report = reportOf(c);
+    ASSERT_FALSE(report.maps.empty());
+    const std::string kind = c.expected.substr(0, c.expected.find(' '));
+    std::vector<std::string> others;
+    const Finding* found = nullptr;
+    for (const Finding& f : report.maps.front().findings) {
+      if (findingKey(f.kind) == kind && !found) found = &f;
+      else others.emplace_back(findingKey(f.kind));
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(shown(*found), c.expected);
+    EXPECT_EQ(others, c.others);
+  }
+}
+
+}  // namespace
+}  // namespace kolvard
