@@ -41,7 +41,7 @@ std::string fixByText(FixBy by) {
   return "";
 }
 
-std::string placeLocationText(const Place& place) {
+std::string placeLocationText(const FindingPlace& place) {
   std::string out;
   switch (place.kind) {
     case PlaceKind::line: out = locationText(place.line); break;
@@ -53,7 +53,7 @@ std::string placeLocationText(const Place& place) {
   return out;
 }
 
-std::string placeText(const Place& place) {
+std::string placeText(const FindingPlace& place) {
   return placeLocationText(place) + (place.detail.empty() ? std::string() : ": " + place.detail);
 }
 

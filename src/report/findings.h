@@ -53,7 +53,7 @@ std::string fixByText(FixBy by);        // "kolvard-finish makes this fix.", ...
 enum class PlaceKind { line, sector, sidedef, thing, lump };
 
 // One place of a finding; the location of its kind is set.
-struct Place {
+struct FindingPlace {
   PlaceKind kind = PlaceKind::line;
   LineLocation line;
   SectorLocation sector;
@@ -66,9 +66,9 @@ struct Place {
 };
 
 // Where the place is: "line 12 (0,0)-(0,64) special 97 tag 9".
-std::string placeLocationText(const Place& place);
+std::string placeLocationText(const FindingPlace& place);
 // The location with the detail behind a colon.
-std::string placeText(const Place& place);
+std::string placeText(const FindingPlace& place);
 
 struct Finding {
   FindingKind kind{};
@@ -76,7 +76,7 @@ struct Finding {
   std::string fix;    // what to do, in Hexen's terms
   FixBy by = FixBy::none;
   std::vector<std::string> notes;
-  std::vector<Place> places;
+  std::vector<FindingPlace> places;
   std::int64_t count = 0;  // the places that count in the summary (a stair's steps do not)
 };
 

@@ -43,35 +43,35 @@ class Locator {
     return it == geometries_.end() ? emptyGeometry() : it->second;
   }
 
-  Place line(RecordRef r, std::string detail = {}) const {
-    Place p;
+  FindingPlace line(RecordRef r, std::string detail = {}) const {
+    FindingPlace p;
     p.kind = PlaceKind::line;
     p.line = locateLine(geometry(r.base), r.index);
     p.detail = std::move(detail);
     return p;
   }
 
-  Place sector(RecordRef r, std::string detail = {}) {
+  FindingPlace sector(RecordRef r, std::string detail = {}) {
     const auto key = std::pair(r.base, r.index);
     auto it = sectors_.find(key);
     if (it == sectors_.end()) it = sectors_.emplace(key, locateSector(geometry(r.base), r.index)).first;
-    Place p;
+    FindingPlace p;
     p.kind = PlaceKind::sector;
     p.sector = it->second;
     p.detail = std::move(detail);
     return p;
   }
 
-  Place side(RecordRef r, int slot, std::string detail = {}) const {
-    Place p;
+  FindingPlace side(RecordRef r, int slot, std::string detail = {}) const {
+    FindingPlace p;
     p.kind = PlaceKind::sidedef;
     p.side = locateSide(geometry(r.base), r.index, static_cast<TextureSlot>(slot));
     p.detail = std::move(detail);
     return p;
   }
 
-  static Place thing(std::int64_t index, const HereticThing& t, std::string detail = {}) {
-    Place p;
+  static FindingPlace thing(std::int64_t index, const HereticThing& t, std::string detail = {}) {
+    FindingPlace p;
     p.kind = PlaceKind::thing;
     p.thing = locateThing(index, t);
     p.detail = std::move(detail);
@@ -103,7 +103,7 @@ void add(std::vector<Finding>& out, Finding f, std::int64_t counted = -1) {
 void shareFixes(Finding& f, const std::vector<std::vector<std::string>>& notes) {
   if (f.places.empty()) return;
   const bool sameFix = std::all_of(f.places.begin(), f.places.end(),
-                                   [&](const Place& p) { return p.fix == f.places.front().fix; });
+                                   [&](const FindingPlace& p) { return p.fix == f.places.front().fix; });
   std::vector<std::string> common = notes.empty() ? std::vector<std::string>{} : notes.front();
   for (const auto& n : notes)
     std::erase_if(common, [&](const std::string& c) { return std::find(n.begin(), n.end(), c) == n.end(); });
@@ -117,7 +117,7 @@ void shareFixes(Finding& f, const std::vector<std::vector<std::string>>& notes) 
   if (sameFix && !f.places.front().fix.empty()) {
     f.fix = "Give the line" + std::string(f.places.size() > 1 ? "s " : " ") + f.places.front().fix +
             (common.empty() ? "" : " (" + joined(common) + ")") + ".";
-    for (Place& p : f.places) p.fix.clear();
+    for (FindingPlace& p : f.places) p.fix.clear();
   } else {
     f.notes.insert(f.notes.end(), common.begin(), common.end());
   }
@@ -155,7 +155,7 @@ void sameHexenMap(std::vector<Finding>& out, const LumpName& marker, std::int64_
                           "; Hexen loads only the last map of a name, so the others cannot be played.",
                       "Give every map a marker of its own, E1M1 to E5M9, in the source.", FixBy::source);
   for (std::size_t i : same) {
-    Place p;
+    FindingPlace p;
     p.kind = PlaceKind::lump;
     p.entry = c.markerEntries[i];
     p.lump = shownText(nameToString(c.markers[i]));
@@ -230,7 +230,10 @@ void defaultNames(std::vector<Finding>& out, MapContext& m, bool textures) {
     const std::string key = upperCase(shownText(name));
     Finding f = finding(textures ? FindingKind::defaultTexture : FindingKind::defaultFlat,
                         std::string(textures ? "Texture " : "Flat ") + quoted(name) + " is not in HEXEN.CS and becomes " +
-                            (textures && becomes == "-" ? std::string("no texture") : quoted(becomes)) + ".",
+                            (becomes.empty()                  ? std::string("an empty name")
+                             : textures && becomes == "-" ? std::string("no texture")
+                                                          : quoted(becomes)) +
+                            ".",
                         "Add the line " + key + "=NAME under " + (textures ? "[TEXTURES]" : "[FLATS]") +
                             " in HEXEN.CS, NAME a Hexen " + (textures ? "texture" : "flat") + " that looks alike.",
                         FixBy::table);
@@ -301,7 +304,7 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
     bool fixed = false;
     std::string reason;
     for (const LineFinding* l : list) {
-      Place p = m.locate.line({m.events.linedefsEntry, l->line});
+      FindingPlace p = m.locate.line({m.events.linedefsEntry, l->line});
       if (l->facts.fix) {
         p.fix = lineFixText(*l->facts.fix);
         fixed = true;
@@ -351,7 +354,7 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
                         FixBy::finish);
     bool anyFixed = false;
     for (const StairLine* l : list) {
-      Place p = m.locate.line({m.events.linedefsEntry, l->line});
+      FindingPlace p = m.locate.line({m.events.linedefsEntry, l->line});
       if (l->facts.fix) {
         p.fix = lineFixText(*l->facts.fix);
         anyFixed = true;

@@ -522,7 +522,7 @@ void appendPlaces(std::string& out, const std::vector<Item>& items, bool all, st
 
 void appendFinding(std::string& out, const Finding& f, bool all) {
   appendWrapped(out, "- " + f.title, 2, 2);
-  appendPlaces(out, f.places, all, 6, [](const Place& p) {
+  appendPlaces(out, f.places, all, 6, [](const FindingPlace& p) {
     return placeText(p) + (p.fix.empty() ? std::string() : "; fix: " + p.fix);
   });
   const std::string by = fixByText(f.by);
@@ -589,7 +589,7 @@ ordered_json pointJson(const std::optional<MapPoint>& p) {
   return p ? ordered_json{{"x", p->x}, {"y", p->y}} : ordered_json(nullptr);
 }
 
-ordered_json placeJson(const Place& p) {
+ordered_json placeJson(const FindingPlace& p) {
   ordered_json o = ordered_json::object();
   switch (p.kind) {
     case PlaceKind::line:
@@ -624,7 +624,7 @@ ordered_json findingsJson(const std::vector<Finding>& findings) {
   ordered_json a = ordered_json::array();
   for (const Finding& f : findings) {
     ordered_json places = ordered_json::array();
-    for (const Place& p : f.places) places.push_back(placeJson(p));
+    for (const FindingPlace& p : f.places) places.push_back(placeJson(p));
     a.push_back({{"kind", findingKey(f.kind)},
                  {"title", f.title},
                  {"fix", f.fix},

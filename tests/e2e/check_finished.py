@@ -121,6 +121,11 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
             fail("sector %d special changed to %d" % (i, fs.type))
     for i, (st, ct, ft) in enumerate(zip(s.things, c.things, f.things)):
         mp = bool(st.multiplayer)
+        if st.type in (1, 2, 3, 4, 11):
+            # Both engines place starts before reading any option: kept as converted.
+            if ft.flags != ct.flags:
+                fail("start %d (type %d) options changed" % (i, st.type))
+            continue
         if st.type in KEYS:
             met("keys")
             want = (0 if mp else 1, 1, 0)

@@ -191,8 +191,10 @@ TEST_F(ConversionRules, ReportShowsNamesByTheSameRule) {
   const testing::ProgramResult text = testing::runProgram(dir, KOLVARD_REPORT_BINARY, "in.wad");
   ASSERT_EQ(text.exitCode, 0) << text.out;
   EXPECT_NE(text.out.find("Map E1M? (becomes MAP00):\r\n"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("    \"?[2JX\": 1 sidedef field\r\n"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("    \"?FL\": 1 sector field\r\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  - Texture \"?[2JX\" is not in HEXEN.CS and becomes an empty name.\r\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  - Flat \"?FL\" is not in HEXEN.CS and becomes an empty name.\r\n"), std::string::npos)
+      << text.out;
   for (char c : {'\x1B', '\x9B'}) EXPECT_EQ(text.out.find(c), std::string::npos);
   const testing::ProgramResult json = testing::runProgram(dir, KOLVARD_REPORT_BINARY, "--json in.wad");
   ASSERT_EQ(json.exitCode, 0);

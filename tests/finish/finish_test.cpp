@@ -160,7 +160,8 @@ TEST(Finish, EachFixTheExactHexenRecord) {
   }
 
   const auto finThings = unpack<HexenThing>(fin.lump(2)), convThings = unpack<HexenThing>(conv.lump(2));
-  const std::int16_t options[] = {0x07E7, 0x07E7, 0x06E7, 0x03E7, 0x02E7};
+  // The player start keeps its options: neither engine reads them.
+  const std::int16_t options[] = {0x03E7, 0x07E7, 0x06E7, 0x03E7, 0x02E7};
   ASSERT_EQ(finThings.size(), 5u);
   for (std::size_t i = 0; i < finThings.size(); ++i) {
     EXPECT_EQ(finThings[i].options, options[i]) << "thing " << i;
@@ -189,7 +190,7 @@ TEST(Finish, ConsoleListLocatesWhatIsNotFixed) {
   EXPECT_EQ(text.rfind("Finishing Map \"E1M1\"... done!\r\nFinishing Map \"E1M2\"... done!\r\n\r\nMap E1M1 (becomes MAP01):\r\n", 0), 0u) << text;
   for (const char* part : {
            "  Fixed:\r\n    exits           4\r\n    key doors       6\r\n    wall scrollers  2\r\n    stairs          2\r\n"
-           "    sector specials 11\r\n    stair steps     2\r\n    thing options   4\r\n",
+           "    sector specials 11\r\n    stair steps     2\r\n    thing options   3\r\n",
            "      Heretic: lava damage, weak\r\n      Hexen damages only on lava flat X_001, not by sector special\r\n",
            "      special 75 Teleport_EndGame, use\r\n      ends the game: map not in this PWAD\r\n",
            "      two-sided: Hexen exits only when crossed from the front\r\n",

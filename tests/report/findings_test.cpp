@@ -54,7 +54,7 @@ std::string shown(const Finding& f) {
   std::string out = std::string(findingKey(f.kind)) + " / " + std::string(fixByKey(f.by)) + " / " +
                     std::to_string(f.count) + "\n" + f.title + "\n" + f.fix + "\n";
   for (const std::string& n : f.notes) out += "note: " + n + "\n";
-  for (const Place& p : f.places) out += "  " + placeText(p) + (p.fix.empty() ? "" : " => " + p.fix) + "\n";
+  for (const FindingPlace& p : f.places) out += "  " + placeText(p) + (p.fix.empty() ? "" : " => " + p.fix) + "\n";
   return out;
 }
 

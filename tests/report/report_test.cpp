@@ -333,7 +333,7 @@ TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
   for (const Finding& f : report.maps[0].findings) {
     SCOPED_TRACE(f.title);
     ++kinds[std::string(findingKey(f.kind))];
-    for (const Place& p : f.places) {
+    for (const FindingPlace& p : f.places) {
       if (p.kind == PlaceKind::line) {
         const HexenLinedef& l = lines.at(static_cast<std::size_t>(p.line.index));
         EXPECT_EQ(*p.line.v1, (MapPoint{vertexes.at(static_cast<std::size_t>(l.v1)).x, vertexes.at(static_cast<std::size_t>(l.v1)).y}));
