@@ -76,6 +76,12 @@ enum class Where : std::uint32_t {
   writeFinished = 0x0008'0002,
   closeFinished = 0x0008'0003,
   renameFinished = 0x0008'0004,
+  // kolvard-report --finished: the finished PWAD, read whole map lumps at a time.
+  openReportFinished = 0x0009'0001,
+  sizeReportFinished = 0x0009'0002,
+  seekReportFinished = 0x0009'0003,
+  readReportFinished = 0x0009'0004,
+  closeReportFinished = 0x0009'0005,
 };
 
 // A failed operation; thrown by fail() and caught only by the runner.

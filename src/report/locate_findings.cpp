@@ -343,8 +343,19 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
 void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
   std::map<std::int64_t, std::int16_t> stepSpecial;
   for (const StairStep& s : facts.stairs.steps) stepSpecial[s.sector] = s.hexenSpecial;
+  // A stair stands while its line or one of its steps does.
+  std::set<std::int64_t> standingLines, standingSteps;
+  for (const LineFinding& l : facts.lines)
+    if (l.facts.kind == FixKind::stairs) standingLines.insert(l.line);
+  for (const SectorFinding& s : facts.sectors)
+    if (s.kind == FixKind::stairStep) standingSteps.insert(s.sector);
   std::map<std::int16_t, std::vector<const StairLine*>> bySpecial;
-  for (const StairLine& l : facts.stairs.lines) bySpecial[l.hereticSpecial].push_back(&l);
+  for (const StairLine& l : facts.stairs.lines) {
+    bool stands = standingLines.contains(l.line);
+    for (const auto& chain : l.chains)
+      for (std::int64_t sector : chain) stands = stands || standingSteps.contains(sector);
+    if (stands) bySpecial[l.hereticSpecial].push_back(&l);
+  }
   for (const auto& [special, list] : bySpecial) {
     Finding f = finding(FindingKind::stairs,
                         "Stairs " + hereticLineSpecialText(special) + " have no Hexen translation: the steps do not rise.",
@@ -503,7 +514,7 @@ void sectorSpecials(std::vector<Finding>& out, MapContext& m, const MapFacts& fa
     Finding f = first.hexenSpecial
                     ? finding(FindingKind::sectorSpecial,
                               "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
-                              "Give the sectors " + first.hexen + ".", FixBy::finish)
+                              "Set " + first.hexen + " on the sector" + (list.size() > 1 ? "s." : "."), FixBy::finish)
                     : finding(FindingKind::sectorSpecial,
                               "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
                               "None: " + first.reason + ".", FixBy::none);
@@ -576,9 +587,10 @@ void reusedLandings(std::vector<Finding>& out, MapContext& m) {
 
 }  // namespace
 
-std::vector<Finding> locateFindings(const MapEvents& events, const LumpName& marker, std::int64_t markerEntry,
-                                    const LocateContext& context) {
-  std::vector<Finding> out;
+LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::int64_t markerEntry,
+                          const LocateContext& context, const FinishedRecords* finished) {
+  LocatedMap located;
+  std::vector<Finding>& out = located.findings;
   Locator locate(*context.geometries);
   MapContext m{events, context, locate, *context.tables, *context.lists, hereticMapOf(marker), nameToString(marker)};
 
@@ -599,7 +611,19 @@ std::vector<Finding> locateFindings(const MapEvents& events, const LumpName& mar
   input.convertedThings = hexenThings;
   input.hexenFloors = events.hexenFloors;
   input.locks = &locks;
-  const MapFacts facts = mapFacts(input);
+  const MapFacts all = mapFacts(input);
+  const MapFacts facts = finished ? standingFacts(all, finished->lines, finished->sectors, finished->things) : all;
+  if (finished) {
+    std::set<std::int64_t> standingLines, standingSectors;
+    for (const LineFinding& l : facts.lines) standingLines.insert(l.line);
+    for (const SectorFinding& sf : facts.sectors)
+      if (sf.kind == FixKind::sectorSpecial) standingSectors.insert(sf.sector);
+    // Key doors were translated, so only the others count as untranslated.
+    for (const LineFinding& l : all.lines)
+      if (l.facts.kind != FixKind::keyDoor && !standingLines.contains(l.line)) ++located.fixedLines[l.hereticSpecial];
+    for (const SectorFinding& sf : all.sectors)
+      if (sf.kind == FixKind::sectorSpecial && !standingSectors.contains(sf.sector)) ++located.fixedSectors[sf.hereticSpecial];
+  }
 
   sameHexenMap(out, marker, markerEntry, context);
   missingNames(out, m, true);
@@ -620,7 +644,7 @@ std::vector<Finding> locateFindings(const MapEvents& events, const LumpName& mar
   defaultNames(out, m, true);
   defaultNames(out, m, false);
   defaultThings(out, m);
-  return out;
+  return located;
 }
 
 }  // namespace kolvard

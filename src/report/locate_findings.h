@@ -75,9 +75,24 @@ struct LocateContext {
   const std::map<std::int64_t, MapGeometry>* geometries = nullptr;  // by base, from the source
 };
 
-// The findings of the map with this marker (empty before the first marker),
-// most pressing first.
-std::vector<Finding> locateFindings(const MapEvents& events, const LumpName& marker, std::int64_t markerEntry,
-                                    const LocateContext& context);
+// A finished map's records (kolvard-finish's THINGS, LINEDEFS, SECTORS).
+struct FinishedRecords {
+  std::vector<HexenThing> things;
+  std::vector<HexenLinedef> lines;
+  std::vector<Sector> sectors;
+};
+
+struct LocatedMap {
+  std::vector<Finding> findings;  // most pressing first
+  // With finished records: what their fixes took away from the conversion's
+  // counts, lines by Heretic special and sectors by sector special.
+  std::map<std::int16_t, std::int64_t> fixedLines;
+  std::map<std::int16_t, std::int64_t> fixedSectors;
+};
+
+// The findings of the map with this marker (empty before the first marker);
+// with the map's finished records, only those that still stand in them.
+LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::int64_t markerEntry,
+                          const LocateContext& context, const FinishedRecords* finished = nullptr);
 
 }  // namespace kolvard

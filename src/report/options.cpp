@@ -1,13 +1,18 @@
 #include "report/options.h"
 
+#include <algorithm>
+
 namespace kolvard {
 
 ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
   ReportOptions o;
   std::vector<std::string> paths;
-  bool optionsEnded = false;
+  bool optionsEnded = false, finishedNext = false;
   for (const std::string& a : arguments) {
-    if (optionsEnded || a == "-" || !a.starts_with("-")) {
+    if (finishedNext) {
+      o.finished = a;
+      finishedNext = false;
+    } else if (optionsEnded || a == "-" || !a.starts_with("-")) {
       paths.push_back(a);
     } else if (a == "--") {
       optionsEnded = true;
@@ -21,11 +26,17 @@ ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--finished") {
+      finishedNext = true;
+    } else if (a.starts_with("--finished=")) {
+      o.finished = a.substr(11);
     } else {
       return {std::nullopt, "unknown option " + a};
     }
   }
   if (o.help || o.version) return {o, ""};
+  if (finishedNext || (o.finished.empty() && std::find(arguments.begin(), arguments.end(), "--finished=") != arguments.end()))
+    return {std::nullopt, "--finished needs the finished_wad"};
   if (paths.empty()) return {std::nullopt, "no source_wad given"};
   if (paths.size() > 1) return {std::nullopt, "more than one source_wad given"};
   o.source = paths[0];
@@ -34,7 +45,8 @@ ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
 
 std::vector<std::string> reportHelp() {
   return {
-      "Usage: kolvard-report [--json] [--all] [--strict] <source_wad>",
+      "Usage: kolvard-report [--json] [--all] [--strict] [--finished <finished_wad>]",
+      "                      <source_wad>",
       "",
       "Tells what converting the Heretic PWAD source_wad with kolvard and the",
       "HEXEN.CS of the current directory would lose or leave to do, map by map,",
@@ -43,6 +55,9 @@ std::vector<std::string> reportHelp() {
       "  --json     print the findings as one JSON document",
       "  --all      list every place of a finding (the text shows a few)",
       "  --strict   exit with 10 when any finding or warning stands",
+      "  --finished <finished_wad>",
+      "             report only what still stands in the PWAD kolvard-finish",
+      "             made from the conversion of source_wad",
       "  --help     print this help and exit",
       "  --version  print the version and exit",
       "",

@@ -19,6 +19,7 @@ struct ReportOptions {
   bool help = false;
   bool version = false;
   std::string source;
+  std::string finished;  // --finished: kolvard-finish's result of the source
 };
 
 // The options of the arguments (without the program name), or the reason

@@ -9,6 +9,8 @@
 #include "convert/linedefs.h"
 #include "convert/lumps.h"
 #include "convert/translate.h"
+#include "finish/map_finish.h"
+#include "finish/wad_input.h"
 #include "program/program.h"
 #include "report/locate_findings.h"
 #include "wad/map_access.h"
@@ -229,9 +231,10 @@ class ReportObserver final : public ConversionObserver {
     if (in.special != 0) ++current().clearedSectorSpecials[in.special];
   }
 
-  // Locates every map's findings; the geometries are the source's maps by
-  // their LINEDEFS entry.
-  void locate(const std::map<std::int64_t, MapGeometry>& geometries) {
+  // Locates every map's findings in the source's geometries; with a finished
+  // map's records (by marker entry), only what still stands in them.
+  void locate(const std::map<std::int64_t, MapGeometry>& geometries,
+              const std::map<std::int64_t, FinishedRecords>& finished) {
     LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries};
     std::size_t marker = 0;
     for (std::size_t i = 0; i < report_.maps.size(); ++i) {
@@ -239,7 +242,14 @@ class ReportObserver final : public ConversionObserver {
       const bool named = !m.marker.empty();
       const LumpName name = named ? markers_[marker] : LumpName{};
       const std::int64_t entry = named ? markerEntries_[marker] : 0;
-      m.findings = locateFindings(events_[i], name, entry, context);
+      const auto records = finished.find(entry);
+      LocatedMap located =
+          locateFindings(events_[i], name, entry, context, records == finished.end() ? nullptr : &records->second);
+      m.findings = std::move(located.findings);
+      m.linedefsEntry = events_[i].linedefsEntry;
+      // What the finish fixed no longer counts.
+      for (const auto& [special, n] : located.fixedLines) lessen(m.unknownSpecials, special, n);
+      for (const auto& [special, n] : located.fixedSectors) lessen(m.clearedSectorSpecials, special, n);
       marker += named;
       events_[i] = {};
     }
@@ -255,6 +265,12 @@ class ReportObserver final : public ConversionObserver {
 
  private:
   static bool fitsByte(std::int16_t tag) { return tag >= 0 && tag <= 255; }
+  static void lessen(std::map<std::int16_t, std::int64_t>& counts, std::int16_t key, std::int64_t n) {
+    const auto it = counts.find(key);
+    if (it == counts.end()) return;
+    it->second -= n;
+    if (it->second <= 0) counts.erase(it);
+  }
   void startGroup() {
     report_.maps.emplace_back();
     events_.emplace_back();
@@ -470,26 +486,70 @@ std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
   return geometries;
 }
 
+// The finished PWAD, read by kolvard-report --finished.
+constexpr InputLocations kReportFinishedLocations{Where::openReportFinished, Where::sizeReportFinished,
+                                                  Where::seekReportFinished, Where::readReportFinished,
+                                                  Where::closeReportFinished};
+
+template <typename Record>
+std::vector<Record> decoded(const std::vector<std::uint8_t>& bytes) {
+  std::vector<Record> out(bytes.size() / Record::kSize);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    decode(std::span<const std::uint8_t, Record::kSize>(bytes.data() + i * Record::kSize, Record::kSize), out[i]);
+  return out;
+}
+
+// Each map's finished records by its marker's source entry (from 1); the
+// refusal when the finished PWAD is not a finish of the source.
+std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const std::string& path,
+                                                        std::span<const LumpEntry> source, std::string& refusal) {
+  std::map<std::int64_t, FinishedRecords> out;
+  WadInput finished = openWadInput(files, path, kReportFinishedLocations);
+  if (!finished.problem.empty()) {
+    refusal = "The finished pwad is not a WAD file: " + finished.problem + ".";
+  } else if (const auto mismatch = conversionMismatch(source, finished.directory)) {
+    refusal = "The finished pwad is not a finish of this source: " + *mismatch + ".";
+  } else {
+    for (const MapPlace& p : mapPlaces(source)) {
+      if (!p.inHereticOrder) continue;  // kolvard-finish leaves such a map as converted
+      auto lump = [&](std::size_t after) { return readLump(files, finished, finished.directory[p.converted + after]); };
+      out[static_cast<std::int64_t>(p.source) + 1] = {decoded<HexenThing>(lump(kThingsAfterMarker)),
+                                                      decoded<HexenLinedef>(lump(kLinedefsAfterMarker)),
+                                                      decoded<Sector>(lump(kSectorsAfterMarker))};
+    }
+  }
+  closeWadInput(files, finished);
+  return out;
+}
+
 }  // namespace
 
 Report buildReport(FileSystem& files, const std::string& source) {
+  std::string refusal;
+  return buildReport(files, ReportRequest{source, ""}, refusal);
+}
+
+Report buildReport(FileSystem& files, const ReportRequest& request, std::string& refusal) {
   Report report;
-  report.source = source;
+  report.source = request.source;
+  report.finished = request.finished;
   SilentConsole silent;
-  std::map<std::int64_t, MapGeometry> geometries;
+  std::map<std::int64_t, FinishedRecords> finished;
   {
     // The source as stored, checked and read before the conversion runs.
     WadFiles stored{files, silent, {}, {}};
-    openInputWad(stored, source);
-    report.warnings = checkSource(stored, source);
-    geometries = sourceGeometries(stored);
+    openInputWad(stored, request.source);
+    report.warnings = checkSource(stored, request.source);
+    report.geometries = sourceGeometries(stored);
+    if (!request.finished.empty()) finished = finishedRecords(files, request.finished, stored.input.directory, refusal);
     closeInputWad(stored);
+    if (!refusal.empty()) return Report{};
   }
   ReportObserver observer(report);
   RunContext run(files, silent, observer);
-  convertWad(run, source, "target");
+  convertWad(run, request.source, "target");
   observer.dropEmptyUnnamed();
-  observer.locate(geometries);
+  observer.locate(report.geometries, finished);
   return report;
 }
 
@@ -536,7 +596,9 @@ std::string reportText(const Report& report, bool all) {
   std::string out;
   const std::string defaultTexture = shownText(nameToString(report.defaultTexture));
   const std::string defaultFlat = shownText(nameToString(report.defaultFlat));
-  appendWrapped(out, "Conversion report for " + shownText(report.source), 0);
+  appendWrapped(out, "Conversion report for " + shownText(report.source) +
+                         (report.finished.empty() ? "" : ", what still stands in " + shownText(report.finished)),
+                0);
   out += kLineEnd;
   if (!report.warnings.empty()) {
     appendWrapped(out, "Warnings:", 0);
@@ -710,6 +772,7 @@ std::string reportJson(const Report& report) {
   }
   const ordered_json doc = {{"version", kReportJsonVersion},
                             {"source", report.source},
+                            {"finished", report.finished.empty() ? ordered_json(nullptr) : ordered_json(report.finished)},
                             {"defaults",
                              {{"texture", shownName(report.defaultTexture)},
                               {"flat", shownName(report.defaultFlat)},
@@ -739,12 +802,23 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
   }
   const std::string source = normalisePath(o.source);
   if (!checkSourceExists(files, console, source)) return 1;
+  const std::string finished = o.finished.empty() ? std::string() : normalisePath(o.finished);
+  if (!finished.empty() && !files.exists(finished)) {
+    console.line("Your finished pwad does not exist.");
+    return 1;
+  }
   bool stands = false;
+  std::string refusal;
   const int code = runOnConsole(console, [&] {
-    const Report report = buildReport(files, source);
+    const Report report = buildReport(files, ReportRequest{source, finished}, refusal);
+    if (!refusal.empty()) return;
     console.write(o.json ? reportJson(report) : reportText(report, o.all));
     stands = anythingStands(report);
   });
+  if (code == 0 && !refusal.empty()) {
+    console.line(refusal);
+    return 1;
+  }
   return code == 0 && o.strict && stands ? kFindingsStand : code;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/run_context.h"
+#include "locate/locate.h"
 #include "report/checks.h"
 #include "report/findings.h"
 
@@ -80,15 +81,20 @@ struct MapFindings {
   // Every finding located, most pressing first: the model of the text, the
   // JSON's "findings" and the HTML page.
   std::vector<Finding> findings;
+  std::int64_t linedefsEntry = 0;  // the map's first LINEDEFS entry, 0 for none
 };
 
 struct Report {
   std::string source;
+  std::string finished;  // with --finished: the finished PWAD the findings stand in
   std::vector<Warning> warnings;  // about the source and the table, before any map
   LumpName defaultTexture{};
   LumpName defaultFlat{};
   std::int16_t defaultThing = 0;
   std::vector<MapFindings> maps;
+  // The source's maps as stored, by the LINEDEFS entry their lumps are found
+  // from (MapFindings::linedefsEntry): what the findings are located in.
+  std::map<std::int64_t, MapGeometry> geometries;
 };
 
 // Counts of one map's findings, or of all of them; kSummaryFields lists them.
@@ -118,7 +124,15 @@ Summary summarise(const Report& report);
 bool anythingStands(const Report& report);
 
 // Builds the report for the source; file failures end it as in kolvard.
+// With a finished PWAD (kolvard-finish's result), the findings are those that
+// still stand in it; refusal is set, and nothing else, when it is not a
+// finish of this source.
+struct ReportRequest {
+  std::string source;
+  std::string finished;  // empty: the conversion alone
+};
 Report buildReport(FileSystem& files, const std::string& source);
+Report buildReport(FileSystem& files, const ReportRequest& request, std::string& refusal);
 // The text shows a few places of each finding; with all, every one.
 std::string reportText(const Report& report, bool all = false);
 std::string reportJson(const Report& report);

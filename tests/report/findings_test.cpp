@@ -2,11 +2,18 @@
 // in Hexen's terms, word for word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 
+#include "driver/run.h"
 #include "files/read_only_overlay.h"
+#include "finish/finish.h"
 #include "report/report.h"
 #include "support/fake_files.h"
+#include "support/fault_walk.h"
 #include "support/wad_builder.h"
 
 namespace kolvard {
@@ -190,14 +197,14 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        [](Fixture& f) { f.map.sectors[0].special = 9; }, "E1M1", {}, kTable,
        "sector-special / kolvard-finish / 1\n"
        "Sector special 9 (secret) is cleared.\n"
-       "Give the sectors sector special 9 (secret).\n"
+       "Set sector special 9 (secret) on the sector.\n"
        "note: Hexen counts the secret but shows no total\n"
        "  sector 0 tag 0 at (16,128), box (0,0)-(256,256)\n"},
       {"the fastest current east",
        [](Fixture& f) { f.map.sectors[0].special = 24; }, "E1M1", {}, kTable,
        "sector-special / kolvard-finish / 1\n"
        "Sector special 24 (current east, 35 x 2048) is cleared.\n"
-       "Give the sectors sector special 206 (current east, fast).\n"
+       "Set sector special 206 (current east, fast) on the sector.\n"
        "note: Hexen pushes at 25 x 2048, Heretic at 35 x 2048\n"
        "  sector 0 tag 0 at (16,128), box (0,0)-(256,256)\n"},
       {"sludge",
@@ -323,6 +330,147 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
     EXPECT_EQ(shown(*found), c.expected);
     EXPECT_EQ(others, c.others);
   }
+}
+
+// A map with what kolvard-finish fixes and what it cannot, converted and
+// finished for real, then reported against the finished PWAD.
+struct FinishedRun {
+  testing::FakeFileSystem fs;
+
+  FinishedRun() {
+    Fixture f;
+    f.map.line(f.a, f.b, 0, -1, 11);                       // line 4: exit, fixed
+    const auto door = f.map.room(512, 0, 640, 256);        // sector 1
+    f.map.line(f.a, f.b, 0, f.map.side(door), 26);         // line 9: blue key, fixed
+    f.map.line(f.b, f.a, 0, f.map.side(door), 27);         // line 10: yellow key, no Hexen key
+    f.map.line(f.a, f.b, 0, -1, 48);                       // line 11: scroller, fixed
+    f.map.sectors[0].special = 9;                          // secret, restored
+    f.map.sectors[1].special = 7;                          // sludge: no Hexen special
+    f.map.thing(32, 32, 2001, 0x17);                       // multiplayer only, fixed
+    f.map.sidedefs[0].middleTexture = makeName("ODDTEX");  // not kolvard-finish's
+    testing::WadBuilder wad;
+    f.map.addTo(wad, "E1M1");
+    wad.lump("MAPINFO");
+    fs.files["SRC.WAD"] = wad.build();
+    fs.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+    testing::CapturedConsole console;
+    if (runConversion(fs, console, {"SRC.WAD", "CONV.WAD"}) != 0) throw std::runtime_error(console.text());
+    if (runFinish(fs, console, {"SRC.WAD", "CONV.WAD", "FIN.WAD"}) != 0) throw std::runtime_error(console.text());
+  }
+
+  std::vector<std::string> standing(const std::string& finished) {
+    ReadOnlyOverlay files(fs);
+    std::string refusal;
+    const Report report = buildReport(files, ReportRequest{"SRC.WAD", finished}, refusal);
+    EXPECT_EQ(refusal, "");
+    std::vector<std::string> out;
+    for (const Finding& f : report.maps.at(0).findings)
+      for (const FindingPlace& p : f.places) out.push_back(std::string(findingKey(f.kind)) + " " + placeLocationText(p));
+    return out;
+  }
+};
+
+TEST(FinishedReport, OnlyWhatStillStands) {
+  FinishedRun run;
+  const std::vector<std::string> fixedByFinish = {
+      "exit line 4 (64,64)-(64,128) special 11 tag 0",
+      "key-door line 9 (64,64)-(64,128) special 26 tag 0",
+      "scroller line 11 (64,64)-(64,128) special 48 tag 0",
+      "sector-special sector 0 tag 0 at (16,128), box (0,0)-(256,256)",
+      "multiplayer-thing thing 0 type 2001 at (32,32)",
+  };
+  const std::vector<std::string> standing = {
+      "key-door line 10 (64,128)-(64,64) special 27 tag 0",
+      "sector-special sector 1 tag 0 at (528,128), box (64,0)-(640,256)",  // the doors face it too
+      "default-texture sidedef 0 (line 0, middle)",
+  };
+  std::vector<std::string> all = run.standing("");
+  for (const auto& s : fixedByFinish) EXPECT_NE(std::find(all.begin(), all.end(), s), all.end()) << s;
+  std::vector<std::string> expected = standing;
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> finished = run.standing("FIN.WAD");
+  std::sort(finished.begin(), finished.end());
+  EXPECT_EQ(finished, expected);
+
+  // A fix undone in the finished PWAD (the exit line's special cleared)
+  // stands again.
+  testing::ParsedWad fin = testing::parseWad(run.fs.files.at("FIN.WAD"));
+  const LumpEntry lines = fin.directory.at(2);
+  run.fs.files["FIN.WAD"][static_cast<std::size_t>(lines.filePos) + 4 * HexenLinedef::kSize + 6] = 0;
+  finished = run.standing("FIN.WAD");
+  EXPECT_NE(std::find(finished.begin(), finished.end(), fixedByFinish[0]), finished.end());
+  EXPECT_EQ(finished.size(), standing.size() + 1);
+}
+
+TEST(FinishedReport, CountsAndCommandLine) {
+  FinishedRun run;
+  ReadOnlyOverlay files(run.fs);
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int code;
+    std::string output;  // its start
+  } cases[] = {
+      {"finished", {"--finished", "FIN.WAD", "SRC.WAD"}, 0,
+       "Conversion report for SRC.WAD, what still stands in FIN.WAD\r\n\r\nWarnings:\r\n"},
+      {"finished, strict", {"--strict", "--finished=FIN.WAD", "SRC.WAD"}, 10, "Conversion report for SRC.WAD, what still"},
+      {"the conversion as finished: nothing fixed", {"--finished", "CONV.WAD", "SRC.WAD"}, 0,
+       "Conversion report for SRC.WAD, what still stands in CONV.WAD\r\n"},
+      {"the source as finished", {"--finished", "SRC.WAD", "SRC.WAD"}, 1,
+       "The finished pwad is not a finish of this source: entry 1 is \"E1M1\" where kolvard writes \"MAP01\".\r\n"},
+      {"the table as finished", {"--finished", "HEXEN.CS", "SRC.WAD"}, 1,
+       "The finished pwad is not a WAD file: it has no IWAD or PWAD header.\r\n"},
+      {"no finished file", {"--finished", "NONE.WAD", "SRC.WAD"}, 1, "Your finished pwad does not exist.\r\n"},
+      {"no finished path", {"SRC.WAD", "--finished"}, 1, "kolvard-report: --finished needs the finished_wad\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::CapturedConsole console;
+    EXPECT_EQ(runReport(files, console, c.arguments), c.code);
+    EXPECT_TRUE(console.text().starts_with(c.output)) << console.text().substr(0, 400);
+  }
+  std::string refusal;
+  const Report finished = buildReport(files, ReportRequest{"SRC.WAD", "FIN.WAD"}, refusal);
+  const Report converted = buildReport(files, ReportRequest{"SRC.WAD", ""}, refusal);
+  const Summary f = summarise(finished), c = summarise(converted);
+  EXPECT_EQ(c.unknownSpecials, 2);  // the exit and the scroller
+  EXPECT_EQ(f.unknownSpecials, 0);
+  EXPECT_EQ(c.clearedSectorSpecials, 2);
+  EXPECT_EQ(f.clearedSectorSpecials, 1);  // the sludge
+  EXPECT_EQ(f.keyDoors, 1);
+  EXPECT_EQ(f.exits + f.wallScrollers + f.multiplayerThings, 0);
+  EXPECT_EQ(f.defaultTextures, c.defaultTextures);
+  const auto doc = nlohmann::json::parse(reportJson(finished));
+  EXPECT_EQ(doc["finished"], "FIN.WAD");
+  EXPECT_EQ(doc["maps"][0]["clearedSectorSpecials"], nlohmann::json::parse(R"([{"special": 7, "count": 1,
+                                                        "heretic": "sludge damage"}])"));
+  EXPECT_TRUE(nlohmann::json::parse(reportJson(converted))["finished"].is_null());
+}
+
+// Every file operation of a --finished report, the finished PWAD's own
+// reads among them, ends it with the runtime-error line and changes nothing.
+TEST(FinishedReport, EveryFileOperationEndsIt) {
+  const FinishedRun clean;
+  std::set<std::string> places;
+  const int walked = testing::walkFaults({kDeviceFault}, [&](const std::optional<testing::Fault>& fault) {
+    testing::FakeFileSystem fake = clean.fs;
+    testing::FaultyFileSystem faulty(fake, fault);
+    ReadOnlyOverlay files(faulty);
+    testing::CapturedConsole console;
+    const int code = runReport(files, console, {"--finished", "FIN.WAD", "SRC.WAD"});
+    if (fault) {
+      EXPECT_EQ(code, kDeviceFault);
+      EXPECT_TRUE(console.text().starts_with("Runtime error 162 at ")) << console.text();
+      places.insert(console.text().substr(21, 9));
+    } else {
+      EXPECT_EQ(code, 0) << console.text();
+    }
+    EXPECT_EQ(fake.files, clean.fs.files);
+    return faulty.calls;
+  });
+  EXPECT_GT(walked, 10);
+  for (const char* finished : {"0009:0001", "0009:0002", "0009:0003", "0009:0004", "0009:0005"})
+    EXPECT_TRUE(places.contains(finished)) << finished;
 }
 
 }  // namespace

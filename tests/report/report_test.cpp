@@ -160,7 +160,8 @@ TEST_F(ReportRun, FailuresEndAsInKolvard) {
   PosixFileSystem disk;
   ReadOnlyOverlay files(disk);
   EXPECT_EQ(runReport(files, console, {}), 1);
-  EXPECT_NE(console.text().find("Usage: kolvard-report [--json] [--all] [--strict] <source_wad>\r\n"), std::string::npos);
+  EXPECT_NE(console.text().find("Usage: kolvard-report [--json] [--all] [--strict] [--finished <finished_wad>]\r\n"),
+            std::string::npos);
 }
 
 // Every line of the text within 80 columns, the summaries as aligned rows.
@@ -220,7 +221,9 @@ TEST_F(ReportRun, CommandLine) {
       {"strict JSON", {"SRC.WAD", "--json", "--strict"}, kTable, 10, "{\n  \"version\": 1,\n"},
       {"a table warning alone, strict", {"--strict", "CLEAN.WAD"}, kTable, 10, "Conversion report"},
       {"nothing stands, strict", {"--strict", "CLEAN.WAD"}, cleanTable, 0, "Conversion report for CLEAN.WAD\r\n"},
-      {"help", {"--help"}, kTable, 0, "Usage: kolvard-report [--json] [--all] [--strict] <source_wad>\r\n\r\nTells"},
+      {"help", {"--help"}, kTable, 0,
+       "Usage: kolvard-report [--json] [--all] [--strict] [--finished <finished_wad>]\r\n"
+       "                      <source_wad>\r\n\r\nTells"},
       {"help before a path", {"SRC.WAD", "--help"}, kTable, 0, "Usage: kolvard-report"},
       {"version", {"--version"}, kTable, 0, "kolvard-report (kolvard) 1.00\r\n"},
       {"an unknown option", {"--verbose", "SRC.WAD"}, kTable, 1, "kolvard-report: unknown option --verbose\r\n"},
