@@ -12,14 +12,6 @@ namespace kolvard {
 namespace {
 
 template <typename Record>
-std::vector<Record> decodeAll(const Bytes& bytes) {
-  std::vector<Record> out(bytes.size() / Record::kSize);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    decode(std::span<const std::uint8_t, Record::kSize>(bytes.data() + i * Record::kSize, Record::kSize), out[i]);
-  return out;
-}
-
-template <typename Record>
 void encodeAt(const Record& record, Bytes& bytes, std::size_t index) {
   encode(record, std::span<std::uint8_t, Record::kSize>(bytes.data() + index * Record::kSize, Record::kSize));
 }
@@ -112,10 +104,10 @@ MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, c
                     const SourceMapLumps& source, const ConvertedMapLumps& converted) {
   MapResult out = skippedMap(marker, "");
   out.geometry = buildMapGeometry({source.vertexes, source.linedefs, source.sidedefs, source.sectors});
-  const std::vector<HereticThing> things = decodeAll<HereticThing>(source.things);
-  const std::vector<HexenThing> hexenThings = decodeAll<HexenThing>(converted.things);
-  std::vector<HexenLinedef> lines = decodeAll<HexenLinedef>(converted.linedefs);
-  std::vector<Sector> sectors = decodeAll<Sector>(converted.sectors);
+  const std::vector<HereticThing> things = decodeRecords<HereticThing>(source.things);
+  const std::vector<HexenThing> hexenThings = decodeRecords<HexenThing>(converted.things);
+  std::vector<HexenLinedef> lines = decodeRecords<HexenLinedef>(converted.linedefs);
+  std::vector<Sector> sectors = decodeRecords<Sector>(converted.sectors);
   std::vector<LumpName> floors;
   for (const Sector& s : sectors) floors.push_back(s.floorFlat);
 

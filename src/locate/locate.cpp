@@ -8,14 +8,6 @@ namespace kolvard {
 
 namespace {
 
-template <typename Record>
-std::vector<Record> decodeAll(std::span<const std::uint8_t> bytes) {
-  std::vector<Record> out(bytes.size() / Record::kSize);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    decode(std::span<const std::uint8_t, Record::kSize>(bytes.data() + i * Record::kSize, Record::kSize), out[i]);
-  return out;
-}
-
 template <typename T>
 bool inRange(const std::vector<T>& v, std::int64_t i) {
   return i >= 0 && static_cast<std::uint64_t>(i) < v.size();
@@ -27,10 +19,10 @@ std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 MapGeometry buildMapGeometry(const MapLumps& lumps) {
   MapGeometry map;
-  map.vertexes = decodeAll<Vertex>(lumps.vertexes);
-  map.linedefs = decodeAll<HereticLinedef>(lumps.linedefs);
-  map.sidedefs = decodeAll<Sidedef>(lumps.sidedefs);
-  map.sectors = decodeAll<Sector>(lumps.sectors);
+  map.vertexes = decodeRecords<Vertex>(lumps.vertexes);
+  map.linedefs = decodeRecords<HereticLinedef>(lumps.linedefs);
+  map.sidedefs = decodeRecords<Sidedef>(lumps.sidedefs);
+  map.sectors = decodeRecords<Sector>(lumps.sectors);
 
   map.sideLine.assign(map.sidedefs.size(), -1);
   // Sector numbers come from sidedefs as 16-bit values, so the table of

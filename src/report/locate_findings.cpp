@@ -135,6 +135,12 @@ struct MapContext {
   const ReferenceLists& lists;
   std::optional<HereticMap> map;
   std::string marker;
+  std::vector<const ThingEvent*> firstThings;  // the first THINGS lump's, by index
+
+  const ThingEvent* firstThing(std::int64_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < firstThings.size() ? firstThings[static_cast<std::size_t>(index)]
+                                                                              : nullptr;
+  }
 };
 
 // ---- The map's markers ----------------------------------------------------
@@ -456,9 +462,7 @@ void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports) {
     const auto lines = static_cast<std::int64_t>(f.places.size());
     if (reason == InertReason::landingUnresolved)
       for (std::int64_t thing : m.events.unresolvedLandings)
-        for (const ThingEvent& t : m.events.things)
-          if (t.entry == m.events.thingsEntry && t.index == thing)
-            f.places.push_back(Locator::thing(t.index, t.in, "landing in no sector"));
+        if (const ThingEvent* t = m.firstThing(thing)) f.places.push_back(Locator::thing(t->index, t->in, "landing in no sector"));
     add(out, std::move(f), lines);
   }
 }
@@ -542,9 +546,8 @@ void bossSectors(std::vector<Finding>& out, MapContext& m) {
       f.places.push_back(m.locate.sector({m.events.linedefsEntry, static_cast<std::int64_t>(s)}));
   const auto sectors = static_cast<std::int64_t>(f.places.size());
   if (sectors == 0) return;
-  for (const ThingEvent& t : m.events.things)
-    if (t.entry == m.events.thingsEntry && t.in.type == death->bossThing)
-      f.places.push_back(Locator::thing(t.index, t.in, "the " + death->boss));
+  for (const ThingEvent* t : m.firstThings)
+    if (t->in.type == death->bossThing) f.places.push_back(Locator::thing(t->index, t->in, "the " + death->boss));
   add(out, std::move(f), sectors);
 }
 
@@ -560,14 +563,11 @@ void thingOptions(std::vector<Finding>& out, MapContext& m, const MapFacts& fact
   Finding deathmatch = finding(FindingKind::deathmatchThing,
                                "Things Heretic spawns in deathmatch are left out of Hexen's deathmatch.",
                                "Give them Hexen's deathmatch option 0x0400, as shown.", FixBy::finish);
-  std::map<std::int64_t, const ThingEvent*> byIndex;
-  for (const ThingEvent& t : m.events.things)
-    if (t.entry == m.events.thingsEntry) byIndex[t.index] = &t;
   for (const ThingFinding& t : facts.things) {
-    const auto it = byIndex.find(t.thing);
-    if (it == byIndex.end()) continue;
+    const ThingEvent* event = m.firstThing(t.thing);
+    if (!event) continue;
     const std::string detail = "options " + hex(t.from) + " become " + hex(t.to);
-    (t.facts.multiplayerOnly ? multiplayer : deathmatch).places.push_back(Locator::thing(t.thing, it->second->in, detail));
+    (t.facts.multiplayerOnly ? multiplayer : deathmatch).places.push_back(Locator::thing(t.thing, event->in, detail));
   }
   add(out, std::move(multiplayer));
   add(out, std::move(deathmatch));
@@ -579,9 +579,8 @@ void reusedLandings(std::vector<Finding>& out, MapContext& m) {
                       "at another one.",
                       "Keep to 255 teleport landings (thing 14) in a map.", FixBy::source);
   for (std::int64_t index : m.events.reusedLandings)
-    for (const ThingEvent& t : m.events.things)
-      if (t.entry == m.events.thingsEntry && t.index == index)
-        f.places.push_back(Locator::thing(t.index, t.in, "thing id " + std::to_string(t.out.tid) + " again"));
+    if (const ThingEvent* t = m.firstThing(index))
+      f.places.push_back(Locator::thing(t->index, t->in, "thing id " + std::to_string(t->out.tid) + " again"));
   add(out, std::move(f));
 }
 
@@ -592,7 +591,7 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   LocatedMap located;
   std::vector<Finding>& out = located.findings;
   Locator locate(*context.geometries);
-  MapContext m{events, context, locate, *context.tables, *context.lists, hereticMapOf(marker), nameToString(marker)};
+  MapContext m{events, context, locate, *context.tables, *context.lists, hereticMapOf(marker), nameToString(marker), {}};
 
   std::vector<HereticThing> things;
   std::vector<HexenThing> hexenThings;
@@ -600,6 +599,7 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
     if (t.entry == events.thingsEntry) {
       things.push_back(t.in);
       hexenThings.push_back(t.out);
+      m.firstThings.push_back(&t);  // they arrive in index order
     }
   const KeyLocks locks = keyLocks(m.tables);
   MapFactsInput input;

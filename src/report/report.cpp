@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "convert/convert_wad.h"
@@ -491,14 +492,6 @@ constexpr InputLocations kReportFinishedLocations{Where::openReportFinished, Whe
                                                   Where::seekReportFinished, Where::readReportFinished,
                                                   Where::closeReportFinished};
 
-template <typename Record>
-std::vector<Record> decoded(const std::vector<std::uint8_t>& bytes) {
-  std::vector<Record> out(bytes.size() / Record::kSize);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    decode(std::span<const std::uint8_t, Record::kSize>(bytes.data() + i * Record::kSize, Record::kSize), out[i]);
-  return out;
-}
-
 // Each map's finished records by its marker's source entry (from 1); the
 // refusal when the finished PWAD is not a finish of the source.
 std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const std::string& path,
@@ -513,9 +506,9 @@ std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const
     for (const MapPlace& p : mapPlaces(source)) {
       if (!p.inHereticOrder) continue;  // kolvard-finish leaves such a map as converted
       auto lump = [&](std::size_t after) { return readLump(files, finished, finished.directory[p.converted + after]); };
-      out[static_cast<std::int64_t>(p.source) + 1] = {decoded<HexenThing>(lump(kThingsAfterMarker)),
-                                                      decoded<HexenLinedef>(lump(kLinedefsAfterMarker)),
-                                                      decoded<Sector>(lump(kSectorsAfterMarker))};
+      out[static_cast<std::int64_t>(p.source) + 1] = {decodeRecords<HexenThing>(lump(kThingsAfterMarker)),
+                                                      decodeRecords<HexenLinedef>(lump(kLinedefsAfterMarker)),
+                                                      decodeRecords<Sector>(lump(kSectorsAfterMarker))};
     }
   }
   closeWadInput(files, finished);
@@ -701,6 +694,12 @@ ordered_json findingsJson(const std::vector<Finding>& findings) {
 }  // namespace
 
 std::string reportJson(const Report& report) {
+  std::string out;
+  writeReportJson(report, [&out](std::string_view piece) { out += piece; });
+  return out;
+}
+
+void writeReportJson(const Report& report, const std::function<void(std::string_view)>& write) {
   auto summaryJson = [](const Summary& s) {
     ordered_json o = ordered_json::object();
     for (const SummaryField& f : kSummaryFields) o[f.key] = s.*f.member;
@@ -735,8 +734,9 @@ std::string reportJson(const Report& report) {
     for (const InertLine& l : v) a.push_back({{"line", l.line}, {"special", l.special}, {"tag", l.tag}, {"reason", reasonKey(l.reason)}});
     return a;
   };
-  ordered_json maps = ordered_json::array();
-  for (const MapFindings& m : report.maps) {
+  // Each map is laid out on its own, as the whole document would lay it out,
+  // and written at once, so that only one map's tree is held at a time.
+  auto mapText = [&](const MapFindings& m) {
     ordered_json missing = ordered_json::array();
     for (const auto& [name, n] : m.missingTextures)
       missing.push_back({{"kind", "texture"}, {"name", shownText(name)}, {"count", n}});
@@ -752,24 +752,25 @@ std::string reportJson(const Report& report) {
     for (const WideTag& t : m.wideTags)
       wide.push_back({{"line", t.line}, {"special", t.special}, {"tag", t.tag},
                       {"argument", static_cast<std::uint16_t>(t.tag) & 0xFF}, {"door", t.door}});
-    maps.push_back({{"marker", shownText(m.marker)},
-                    {"hexenMarker", shownText(m.hexenMarker)},
-                    {"lines", m.lines},
-                    {"landings", m.landings},
-                    {"unresolvedLandings", m.unresolvedLandings},
-                    {"defaultThings", numbered(m.defaultThings, "type")},
-                    {"defaultTextures", named(m.defaultTextures)},
-                    {"defaultFlats", named(m.defaultFlats)},
-                    {"missingInHexen", missing},
-                    {"unknownSpecials", unknown},
-                    {"inertTeleports", inert(m.inertTeleports)},
-                    {"inertDoors", inert(m.inertDoors)},
-                    {"clearedSectorSpecials", cleared},
-                    {"wideTags", wide},
-                    {"reusedLandingIds", m.reusedLandingIds},
-                    {"findings", findingsJson(m.findings)},
-                    {"summary", summaryJson(summarise(m))}});
-  }
+    const ordered_json map = {{"marker", shownText(m.marker)},
+                              {"hexenMarker", shownText(m.hexenMarker)},
+                              {"lines", m.lines},
+                              {"landings", m.landings},
+                              {"unresolvedLandings", m.unresolvedLandings},
+                              {"defaultThings", numbered(m.defaultThings, "type")},
+                              {"defaultTextures", named(m.defaultTextures)},
+                              {"defaultFlats", named(m.defaultFlats)},
+                              {"missingInHexen", missing},
+                              {"unknownSpecials", unknown},
+                              {"inertTeleports", inert(m.inertTeleports)},
+                              {"inertDoors", inert(m.inertDoors)},
+                              {"clearedSectorSpecials", cleared},
+                              {"wideTags", wide},
+                              {"reusedLandingIds", m.reusedLandingIds},
+                              {"findings", findingsJson(m.findings)},
+                              {"summary", summaryJson(summarise(m))}};
+    return map.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
   const ordered_json doc = {{"version", kReportJsonVersion},
                             {"source", report.source},
                             {"finished", report.finished.empty() ? ordered_json(nullptr) : ordered_json(report.finished)},
@@ -778,9 +779,33 @@ std::string reportJson(const Report& report) {
                               {"flat", shownName(report.defaultFlat)},
                               {"thing", report.defaultThing}}},
                             {"warnings", warnings},
-                            {"maps", maps},
+                            {"maps", ordered_json::array()},
                             {"total", summaryJson(summarise(report))}};
-  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string whole = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  // No string holds a line end, so the empty maps array is found only there.
+  const std::string empty = "\n  \"maps\": [],";
+  const std::size_t at = whole.find(empty);
+  if (report.maps.empty() || at == std::string::npos) {
+    write(whole);
+    return;
+  }
+  write(std::string_view(whole).substr(0, at));
+  write("\n  \"maps\": [");
+  for (std::size_t i = 0; i < report.maps.size(); ++i) {
+    std::string text = mapText(report.maps[i]);
+    std::string indented = i == 0 ? "\n    " : ",\n    ";
+    indented.reserve(text.size() + text.size() / 8);
+    for (std::size_t from = 0;;) {
+      const std::size_t end = text.find('\n', from);
+      indented.append(text, from, end == std::string::npos ? std::string::npos : end + 1 - from);
+      if (end == std::string::npos) break;
+      indented += "    ";
+      from = end + 1;
+    }
+    write(indented);
+  }
+  write("\n  ],");
+  write(std::string_view(whole).substr(at + empty.size()));
 }
 
 int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
@@ -812,7 +837,8 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
   const int code = runOnConsole(console, [&] {
     const Report report = buildReport(files, ReportRequest{source, finished}, refusal);
     if (!refusal.empty()) return;
-    console.write(o.json ? reportJson(report) : reportText(report, o.all));
+    if (o.json) writeReportJson(report, [&console](std::string_view piece) { console.write(piece); });
+    else console.write(reportText(report, o.all));
     stands = anythingStands(report);
   });
   if (code == 0 && !refusal.empty()) {

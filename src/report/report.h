@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/run_context.h"
@@ -136,6 +138,8 @@ Report buildReport(FileSystem& files, const ReportRequest& request, std::string&
 // The text shows a few places of each finding; with all, every one.
 std::string reportText(const Report& report, bool all = false);
 std::string reportJson(const Report& report);
+// The same document, handed to write piece by piece, a map at a time.
+void writeReportJson(const Report& report, const std::function<void(std::string_view)>& write);
 
 // The whole program: arguments without the program name; returns the exit code.
 int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments);

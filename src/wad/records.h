@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "text/text.h"
 #include "wad/bytes.h"
@@ -258,6 +259,16 @@ inline void decode(std::span<const std::uint8_t, Vertex::kSize> in, Vertex& v) {
 inline void encode(const Vertex& v, std::span<std::uint8_t, Vertex::kSize> out) {
   writeLe16(out, Vertex::kXAt, v.x);
   writeLe16(out, Vertex::kYAt, v.y);
+}
+
+// Every whole record of a lump's bytes, in order; a trailing partial record
+// is left out.
+template <typename Record>
+std::vector<Record> decodeRecords(std::span<const std::uint8_t> bytes) {
+  std::vector<Record> out(bytes.size() / Record::kSize);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    decode(std::span<const std::uint8_t, Record::kSize>(bytes.data() + i * Record::kSize, Record::kSize), out[i]);
+  return out;
 }
 
 }  // namespace kolvard

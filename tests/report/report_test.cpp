@@ -111,7 +111,10 @@ TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
   EXPECT_EQ(lines.back().args[0], 9000 & 0xFF);
 
   // JSON carries the same findings.
-  const auto doc = nlohmann::json::parse(reportJson(report));
+  const std::string json = reportJson(report);
+  const auto doc = nlohmann::json::parse(json);
+  // Laid out map by map, the same as the document in one piece.
+  EXPECT_EQ(nlohmann::ordered_json::parse(json).dump(2) + "\n", json);
   EXPECT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["warnings"][1]["kind"], "entry-not-in-hexen");
   EXPECT_EQ(doc["warnings"][1]["items"][0],
