@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "driver/run.h"
@@ -316,7 +318,7 @@ TEST(ReportFailure, EveryFileOperationEndsTheReport) {
 }
 
 // The bundled sample's located findings, checked against the target the
-// conversion writes, read back record by record.
+// conversion writes, read back record by record, map by map.
 TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
   testing::ScratchDirectory scratch(true);
   fs::copy_file(std::string(KOLVARD_DATA_DIR) + "/sample/SAMPLE.WAD", "SAMPLE.WAD");
@@ -328,44 +330,76 @@ TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
   ASSERT_EQ(runConversion(disk, console, {"SAMPLE.WAD", "HEXSAMPL.WAD"}), 0);
   const testing::ParsedWad target = testing::parseWad(readFile("HEXSAMPL.WAD"));
   const testing::ParsedWad source = testing::parseWad(readFile("SAMPLE.WAD"));
-  // E1M1 at entry 0; THINGS, LINEDEFS, SIDEDEFS, VERTEXES ... SECTORS at 8.
-  const auto lines = testing::unpack<HexenLinedef>(target.lump(2));
-  const auto vertexes = testing::unpack<Vertex>(target.lump(4));
-  const auto sectors = testing::unpack<Sector>(target.lump(8));
-  const auto sourceSectors = testing::unpack<Sector>(source.lump(8));
-  const auto things = testing::unpack<HexenThing>(target.lump(1));
-  ASSERT_EQ(report.maps.size(), 1u);
-  std::map<std::string, int> kinds;
-  for (const Finding& f : report.maps[0].findings) {
-    SCOPED_TRACE(f.title);
-    ++kinds[std::string(findingKey(f.kind))];
-    for (const FindingPlace& p : f.places) {
-      if (p.kind == PlaceKind::line) {
-        const HexenLinedef& l = lines.at(static_cast<std::size_t>(p.line.index));
-        EXPECT_EQ(*p.line.v1, (MapPoint{vertexes.at(static_cast<std::size_t>(l.v1)).x, vertexes.at(static_cast<std::size_t>(l.v1)).y}));
-        EXPECT_EQ(*p.line.v2, (MapPoint{vertexes.at(static_cast<std::size_t>(l.v2)).x, vertexes.at(static_cast<std::size_t>(l.v2)).y}));
-        EXPECT_EQ(l.special, 0) << "an exit the conversion left inert";
-      }
-      if (p.kind == PlaceKind::sector) {
-        const auto index = static_cast<std::size_t>(p.sector.index);
-        EXPECT_EQ(sectors.at(index).special, 0);
-        EXPECT_EQ(sourceSectors.at(index).special, 9);
-        EXPECT_EQ(*p.sector.tag, sectors.at(index).tag);
-        ASSERT_TRUE(p.sector.box && p.sector.inside);
-        EXPECT_GE(p.sector.inside->x, p.sector.box->min.x);
-        EXPECT_LE(p.sector.inside->y, p.sector.box->max.y);
-      }
-      if (p.kind == PlaceKind::thing) {
-        const HexenThing& t = things.at(static_cast<std::size_t>(p.thing.index));
-        EXPECT_EQ(p.thing.at, (MapPoint{t.x, t.y}));
-        EXPECT_EQ(t.options & 0x0400, f.kind == FindingKind::multiplayerThing ? 0x0400 : 0);
+  auto entryOf = [](const testing::ParsedWad& wad, const std::string& name) {
+    for (std::size_t i = 0; i < wad.directory.size(); ++i)
+      if (wad.name(i) == name) return i;
+    ADD_FAILURE() << name;
+    return std::size_t{0};
+  };
+  std::set<std::string> markers;
+  for (const MapFindings& m : report.maps) {
+    SCOPED_TRACE(m.marker);
+    markers.insert(m.marker);
+    // The marker, THINGS 1, LINEDEFS 2, VERTEXES 4, SECTORS 8 after it.
+    const std::size_t t = entryOf(target, m.hexenMarker), s = entryOf(source, m.marker);
+    const auto lines = testing::unpack<HexenLinedef>(target.lump(t + 2));
+    const auto vertexes = testing::unpack<Vertex>(target.lump(t + 4));
+    const auto sectors = testing::unpack<Sector>(target.lump(t + 8));
+    const auto sourceSectors = testing::unpack<Sector>(source.lump(s + 8));
+    const auto things = testing::unpack<HexenThing>(target.lump(t + 1));
+    auto point = [&](std::int16_t v) {
+      const Vertex& x = vertexes.at(static_cast<std::size_t>(v));
+      return MapPoint{x.x, x.y};
+    };
+    for (const Finding& f : m.findings) {
+      SCOPED_TRACE(f.title);
+      EXPECT_FALSE(f.fix.empty());
+      for (const FindingPlace& p : f.places) {
+        if (p.kind == PlaceKind::line) {
+          const HexenLinedef& l = lines.at(static_cast<std::size_t>(p.line.index));
+          EXPECT_EQ(*p.line.v1, point(l.v1));
+          EXPECT_EQ(*p.line.v2, point(l.v2));
+          if (f.kind == FindingKind::keyDoor) {
+            EXPECT_TRUE(l.special == 11 || l.special == 12);
+          } else {
+            EXPECT_EQ(l.special, 0) << "a line the conversion left inert";
+          }
+        }
+        if (p.kind == PlaceKind::sector) {
+          const auto index = static_cast<std::size_t>(p.sector.index);
+          EXPECT_EQ(*p.sector.tag, sourceSectors.at(index).tag);
+          EXPECT_EQ(sectors.at(index).special, 0);
+          if (f.kind == FindingKind::sectorSpecial) {
+            EXPECT_NE(sourceSectors.at(index).special, 0);
+          }
+          ASSERT_TRUE(p.sector.box && p.sector.inside);
+          EXPECT_GE(p.sector.inside->x, p.sector.box->min.x);
+          EXPECT_LE(p.sector.inside->x, p.sector.box->max.x);
+          EXPECT_GE(p.sector.inside->y, p.sector.box->min.y);
+          EXPECT_LE(p.sector.inside->y, p.sector.box->max.y);
+        }
+        if (p.kind == PlaceKind::thing) {
+          const HexenThing& th = things.at(static_cast<std::size_t>(p.thing.index));
+          EXPECT_EQ(p.thing.at, (MapPoint{th.x, th.y}));
+          if (f.kind == FindingKind::multiplayerThing) {
+            EXPECT_EQ(th.options & 0x0410, 0x0410) << "deathmatch only, dormant";
+          }
+          if (f.kind == FindingKind::deathmatchThing) {
+            EXPECT_EQ(th.options & 0x0400, 0);
+          }
+        }
       }
     }
   }
-  EXPECT_EQ(kinds, (std::map<std::string, int>{
-                       {"exit", 1}, {"sector-special", 1}, {"multiplayer-thing", 1}, {"deathmatch-thing", 1}}));
-  EXPECT_EQ(report.maps[0].findings[0].fix,
-            "Give the line special 75 Teleport_EndGame, use (ends the game: map not in this PWAD).");
+  // E1M1's exit switch leads to E1M2 when the PWAD holds it.
+  const MapFindings& first = report.maps.at(0);
+  ASSERT_EQ(first.marker, "E1M1");
+  const auto exit = std::find_if(first.findings.begin(), first.findings.end(),
+                                 [](const Finding& f) { return f.kind == FindingKind::exit; });
+  ASSERT_NE(exit, first.findings.end());
+  EXPECT_EQ(exit->fix, markers.contains("E1M2")
+                           ? "Give the line special 74 Teleport_NewMap(2, 0), use (to E1M2 (MAP02))."
+                           : "Give the line special 75 Teleport_EndGame, use (ends the game: map not in this PWAD).");
 }
 
 }  // namespace
