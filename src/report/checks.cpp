@@ -23,6 +23,7 @@ constexpr KindText kKinds[] = {
     {WarningKind::hexenMaps, "hexen-maps"},
     {WarningKind::noMap, "no-map"},
     {WarningKind::noMapInfo, "no-mapinfo"},
+    {WarningKind::textureLumps, "texture-lumps"},
     {WarningKind::noDefaultsSection, "no-defaults-section"},
     {WarningKind::defaultNotInHexen, "default-not-in-hexen"},
     {WarningKind::entryNotInHexen, "entry-not-in-hexen"},
@@ -120,6 +121,13 @@ std::vector<Warning> checkSource(WadFiles& run, const std::string& source) {
                 "Convert the Heretic original instead. kolvard reads ExMy maps of 10-byte things and "
                 "14-byte lines; it would garble these.",
                 {}};
+  Warning textures{WarningKind::textureLumps,
+                   source + " holds texture lists of its own, which kolvard copies unchanged; in Hexen they take "
+                            "the place of Hexen's own, so the Hexen textures the conversion gives its maps are "
+                            "missing and Hexen stops loading them:",
+                   "Take TEXTURE1, TEXTURE2 and PNAMES out of the converted PWAD (the PWAD's own textures become "
+                   "HEXEN.CS's default anyway), or rebuild them as Hexen's lists with the PWAD's textures added.",
+                   {}};
   bool anyMap = false, mapInfo = false;
   for (std::size_t i = 0; i < raw.entries.size(); ++i) {
     const LumpEntry& e = raw.entries[i];
@@ -130,6 +138,8 @@ std::vector<Warning> checkSource(WadFiles& run, const std::string& source) {
     const std::string next = i + 1 < raw.entries.size() ? upperName(raw.entries[i + 1].name) : "";
     if (classifyLump(e.name) == LumpClass::mapMarker) anyMap = true;
     if (name == "MAPINFO") mapInfo = true;
+    if (name == "TEXTURE1" || name == "TEXTURE2" || name == "PNAMES")
+      textures.items.push_back({entry, nameToString(e.name), "", "", "texture list"});
     if (isMapxxName(name) && next == "THINGS")
       hexen.items.push_back({entry, nameToString(e.name), "", "", "MAPxx map marker"});
     if (name == "BLOCKMAP" && next == "BEHAVIOR")
@@ -146,6 +156,7 @@ std::vector<Warning> checkSource(WadFiles& run, const std::string& source) {
     warnings.push_back(std::move(outside));
   }
   if (!hexen.items.empty()) warnings.push_back(std::move(hexen));
+  if (!textures.items.empty()) warnings.push_back(std::move(textures));
   if (!raw.fits && raw.entries.empty()) return warnings;  // nothing more to say of its lumps
   if (!anyMap) {
     warnings.push_back({WarningKind::noMap,

@@ -22,6 +22,7 @@ enum class WarningKind {
   hexenMaps,          // maps already in Hexen's format
   noMap,              // no ExMy marker at all
   noMapInfo,          // Hexen's own MAPINFO will group the maps into hubs
+  textureLumps,       // TEXTURE1, TEXTURE2 or PNAMES, which replace Hexen's own
   noDefaultsSection,  // HEXEN.CS lacks [DEFAULTS]
   defaultNotInHexen,  // a default that names no Hexen texture, flat or thing
   entryNotInHexen,    // table entries producing a name or type Hexen lacks

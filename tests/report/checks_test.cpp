@@ -98,6 +98,9 @@ TEST(SourceChecks, EachSourceGetsItsWarnings) {
       {"a map without MAPINFO", pwad(), {"no-mapinfo"}, ""},
       {"a map with MAPINFO", pwad({"MAPINFO"}), {}, ""},
       {"a map with a lower-case mapinfo", pwad({"mapinfo"}), {}, ""},
+      {"texture lists of its own", pwad({"MAPINFO", "PNAMES", "TEXTURE1"}), {"texture-lumps"},
+       "IN.WAD holds texture lists of its own, which kolvard copies unchanged; in Hexen they take the place of "
+       "Hexen's own, so the Hexen textures the conversion gives its maps are missing and Hexen stops loading them:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
