@@ -1,11 +1,14 @@
-"""How long headless chromium takes to open and draw report pages, and how the
-page size grows with the map. Usage: /usr/bin/python3 bench/page_bench.py
+"""How long headless chromium takes to open and draw the pages of
+kolvard-report --html, and how the page grows with the map.
+Usage: /usr/bin/python3 bench/page_bench.py
 Builds build-bench/ (Release) and works in a scratch directory.
 
-Pages: a generated map of 30,000 lines, freedoom1.wad's 36 maps (largest
-6,951 lines) with a stand-in for the findings (bench/page_wad_plans.cpp).
-Open and draw: wall time of `chromium --screenshot` of the page, median of 5,
-beside the same for an empty page (the browser's own start)."""
+Pages: generated Heretic maps of 10,000 to 30,000 lines (a grid of rooms with
+a wall scroller, a secret and a thing the table lacks every so often:
+tests/page/page_fixtures.cpp), and freedoom1.wad's 36 maps (85,490 lines,
+the largest 6,951), each with the default table. Open and draw: the wall time
+of `chromium --screenshot` of the page, median of 5, beside the same for an
+empty page (the browser's own start)."""
 
 import os
 import shutil
@@ -29,23 +32,25 @@ def build():
     subprocess.run(["cmake", "-S", ROOT, "-B", out, "-DCMAKE_BUILD_TYPE=Release", "-DKOLVARD_BENCH=ON",
                     "-DKOLVARD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", out, "-j%d" % (os.cpu_count() or 2), "--target", "page_fixtures",
-                    "page_wad_plans"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(out, "bench")
+                    "kolvard-report"], check=True, stdout=subprocess.DEVNULL)
+    return out
 
 
 def draw_seconds(browser, page, scratch):
     runs = []
-    for i in range(RUNS):
+    for _ in range(RUNS):
         start = time.monotonic()
         chromium.screenshot(browser, page, os.path.join(scratch, "shot.png"))
         runs.append(time.monotonic() - start)
     return statistics.median(runs)
 
 
-def parse_ms(browser, page):
-    """Milliseconds from navigation to the end of the page's script (parsed, styled, script run)."""
-    results, _ = chromium.probe(browser, page, [["state", "body"]])
-    return results[0]["state"]["now"]
+def report_page(build_dir, scratch, wad):
+    """kolvard-report --html over the WAD in the scratch directory; the page's path."""
+    page = os.path.splitext(wad)[0] + ".html"
+    subprocess.run([os.path.join(build_dir, "kolvard-report"), "--html", page, wad], cwd=scratch, check=True,
+                   stdout=subprocess.DEVNULL)
+    return page
 
 
 def main():
@@ -53,8 +58,9 @@ def main():
     if browser is None:
         print("no chromium")
         return 1
-    tools = build()
+    build_dir = build()
     with tempfile.TemporaryDirectory(prefix="kolvard-page-bench-") as scratch:
+        shutil.copy(os.path.join(ROOT, "data", "HEXEN.CS"), scratch)
         empty = os.path.join(scratch, "empty.html")
         with open(empty, "w") as f:
             f.write("<!DOCTYPE html><title>empty</title>")
@@ -62,27 +68,26 @@ def main():
         print("empty page: %.2f s (the browser's start)" % baseline)
 
         print("page size by map size (generated maps):")
+        pages = []
         for lines in (10000, 20000, 30000):
-            page = os.path.join(scratch, "big%d.html" % lines)
-            subprocess.run([os.path.join(tools, "page_fixtures"), "big", str(lines), page], check=True)
+            wad = os.path.join(scratch, "big%d.wad" % lines)
+            subprocess.run([os.path.join(build_dir, "bench", "page_fixtures"), "bigwad", str(lines), wad], check=True)
+            page = report_page(build_dir, scratch, wad)
             size = os.path.getsize(page)
             print("  %6d lines: %9d bytes, %.1f bytes per line" % (lines, size, size / lines))
-
-        pages = [("generated map, 30,000 lines", os.path.join(scratch, "big30000.html"))]
+        pages.append(("generated map, 30,000 lines", page))
         if os.path.exists(FREEDOOM):
             wad = os.path.join(scratch, "freedoom1.wad")
             shutil.copy(FREEDOOM, wad)
-            page = os.path.join(scratch, "freedoom1.html")
-            made = subprocess.run([os.path.join(tools, "page_wad_plans"), wad, page], check=True,
-                                  stdout=subprocess.PIPE, text=True)
-            print("  freedoom1.wad: %s, %d bytes, %.1f bytes per line" % (
-                made.stdout.strip(), os.path.getsize(page), os.path.getsize(page) / int(made.stdout.split()[2])))
+            page = report_page(build_dir, scratch, wad)
+            size = os.path.getsize(page)
+            print("  freedoom1.wad, 85,490 lines: %d bytes, %.1f bytes per line" % (size, size / 85490))
             pages.append(("freedoom1.wad, 36 maps", page))
         print("open and draw (chromium --screenshot, median of %d; goal under %.0f s):" % (RUNS, GOAL))
         for name, page in pages:
             seconds = draw_seconds(browser, page, scratch)
-            print("  %-28s %.2f s (%.2f s past the empty page), script done at %.0f ms  %s" % (
-                name, seconds, seconds - baseline, parse_ms(browser, page), "ok" if seconds < GOAL else "TOO SLOW"))
+            print("  %-28s %.2f s (%.2f s past the empty page)  %s" % (
+                name, seconds, seconds - baseline, "ok" if seconds < GOAL else "TOO SLOW"))
     return 0
 
 

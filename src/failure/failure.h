@@ -82,6 +82,10 @@ enum class Where : std::uint32_t {
   seekReportFinished = 0x0009'0003,
   readReportFinished = 0x0009'0004,
   closeReportFinished = 0x0009'0005,
+  // kolvard-report --html: the page.
+  createPage = 0x000A'0001,
+  writePage = 0x000A'0002,
+  closePage = 0x000A'0003,
 };
 
 // A failed operation; thrown by fail() and caught only by the runner.

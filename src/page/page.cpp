@@ -4,6 +4,8 @@
 #include <cassert>
 #include <limits>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include "page/page_assets.h"
@@ -112,13 +114,27 @@ void appendBox(std::string& out, const PlanBox& box) {
   out.push_back('z');
 }
 
-// Drawing data of one anchor, appended to a mark's path.
-void appendAnchor(std::string& out, const PlanAnchor& anchor) {
+// The box of an area: of its outline when it has one.
+PlanBox areaBox(const PlanArea& area) {
+  if (area.outline.empty()) return area.box;
+  PlanBox box{area.outline.front().from, area.outline.front().from};
+  for (const PlanSegment& s : area.outline)
+    for (const PlanPoint p : {s.from, s.to}) {
+      box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+      box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+    }
+  return box;
+}
+
+// Drawing data of one anchor, appended to a mark's path. A grouped mark
+// draws sectors as their boxes: its fix is in the table, not at the place,
+// and outlines of every sector would weigh more than the plan.
+void appendAnchor(std::string& out, const PlanAnchor& anchor, bool grouped = false) {
   if (const auto* s = std::get_if<PlanSegment>(&anchor)) {
     out += pathData(std::span(s, 1));
   } else if (const auto* a = std::get_if<PlanArea>(&anchor)) {
-    if (a->outline.empty())
-      appendBox(out, a->box);
+    if (a->outline.empty() || grouped)
+      appendBox(out, areaBox(*a));
     else
       out += outlineData(a->outline);
   } else if (const auto* p = std::get_if<PlanPoint>(&anchor)) {
@@ -126,6 +142,18 @@ void appendAnchor(std::string& out, const PlanAnchor& anchor) {
     appendMove(out, *p);
     out += "h0";
   }
+}
+
+// What a place is drawn on, as a key: the segment, the sector, the point.
+std::tuple<int, std::int64_t, std::int64_t, std::int64_t, std::int64_t> anchorKey(const Place& place) {
+  if (const auto* s = std::get_if<PlanSegment>(&place.anchor)) {
+    auto [a, b] = std::pair(s->from, s->to);
+    if (std::pair(b.x, b.y) < std::pair(a.x, a.y)) std::swap(a, b);
+    return {1, a.x, a.y, b.x, b.y};
+  }
+  if (std::holds_alternative<PlanArea>(place.anchor)) return {2, static_cast<int>(place.subject), place.index, 0, 0};
+  if (const auto* p = std::get_if<PlanPoint>(&place.anchor)) return {3, p->x, p->y, 0, 0};
+  return {0, 0, 0, 0, 0};
 }
 
 // The CSS class of a mark's shape, from what it is drawn on.
@@ -211,6 +239,8 @@ class PageWriter {
   void summary() {
     out_ += "<header id=\"summary\">\n<h1>Conversion report</h1>\n<table class=\"facts\">\n";
     out_ += "<tr><th>Source</th><td>" + htmlPathText(model_.source) + "</td></tr>\n";
+    if (!model_.finished.empty())
+      out_ += "<tr><th>Findings still standing in</th><td>" + htmlPathText(model_.finished) + "</td></tr>\n";
     out_ += "<tr><th>Table defaults</th><td>texture <code>" + htmlText(model_.defaultTexture) +
             "</code>, flat <code>" + htmlText(model_.defaultFlat) + "</code>, thing " +
             std::to_string(model_.defaultThing) + "</td></tr>\n</table>\n";
@@ -348,7 +378,11 @@ class PageWriter {
                                         [](const Place& p) { return drawn(p.anchor); });
         if (anchorShape(first->anchor) != layer) continue;
         openMark(m, ids[f].front(), info, std::string(shapeClass(first->anchor)) + " G");
-        for (const Place& place : finding.places) appendAnchor(out_, place.anchor);
+        // A line or sector named twice (two fields of one sidedef, a floor
+        // and a ceiling) is drawn once.
+        std::set<std::tuple<int, std::int64_t, std::int64_t, std::int64_t, std::int64_t>> drawnAnchors;
+        for (const Place& place : finding.places)
+          if (drawnAnchors.insert(anchorKey(place)).second) appendAnchor(out_, place.anchor, true);
         out_ += "\"/>\n";
       }
     }

@@ -129,6 +129,7 @@ struct PageWarning {
 // source path is shown as the host names it (UTF-8 where it is valid).
 struct PageModel {
   std::string source;
+  std::string finished;  // the finished PWAD the findings stand in, empty for none
   std::string defaultTexture;
   std::string defaultFlat;
   std::int32_t defaultThing = 0;

@@ -7,13 +7,21 @@ namespace kolvard {
 ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
   ReportOptions o;
   std::vector<std::string> paths;
-  bool optionsEnded = false, finishedNext = false;
+  bool optionsEnded = false, finishedNext = false, htmlNext = false;
   for (const std::string& a : arguments) {
     if (finishedNext) {
       o.finished = a;
       finishedNext = false;
+    } else if (htmlNext) {
+      o.html = a;
+      htmlNext = false;
     } else if (optionsEnded || a == "-" || !a.starts_with("-")) {
       paths.push_back(a);
+    } else if (a == "--html") {
+      htmlNext = true;
+    } else if (a.starts_with("--html=")) {
+      o.html = a.substr(7);
+      if (o.html.empty()) return {std::nullopt, "--html needs a file"};
     } else if (a == "--") {
       optionsEnded = true;
     } else if (a == "--json") {
@@ -34,6 +42,7 @@ ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
       return {std::nullopt, "unknown option " + a};
     }
   }
+  if (htmlNext) return {std::nullopt, "--html needs a file"};
   if (o.help || o.version) return {o, ""};
   if (finishedNext || (o.finished.empty() && std::find(arguments.begin(), arguments.end(), "--finished=") != arguments.end()))
     return {std::nullopt, "--finished needs the finished_wad"};
@@ -46,11 +55,11 @@ ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
 std::vector<std::string> reportHelp() {
   return {
       "Usage: kolvard-report [--json] [--all] [--strict] [--finished <finished_wad>]",
-      "                      <source_wad>",
+      "                      [--html <file>] <source_wad>",
       "",
       "Tells what converting the Heretic PWAD source_wad with kolvard and the",
       "HEXEN.CS of the current directory would lose or leave to do, map by map,",
-      "without writing anything.",
+      "without writing anything but the page of --html.",
       "",
       "  --json     print the findings as one JSON document",
       "  --all      list every place of a finding (the text shows a few)",
@@ -58,6 +67,9 @@ std::vector<std::string> reportHelp() {
       "  --finished <finished_wad>",
       "             report only what still stands in the PWAD kolvard-finish",
       "             made from the conversion of source_wad",
+      "  --html <file>",
+      "             also write the report as one HTML page: a plan of each map",
+      "             with every finding marked on it",
       "  --help     print this help and exit",
       "  --version  print the version and exit",
       "",

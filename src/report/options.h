@@ -18,6 +18,7 @@ struct ReportOptions {
   bool strict = false;  // exit kFindingsStand when anything stands
   bool help = false;
   bool version = false;
+  std::string html;  // the page to write beside the report, empty for none
   std::string source;
   std::string finished;  // --finished: kolvard-finish's result of the source
 };

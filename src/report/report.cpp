@@ -1,4 +1,5 @@
 #include "report/report.h"
+#include "report/report_page.h"
 
 #include <nlohmann/json.hpp>
 
@@ -808,7 +809,25 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
   write(std::string_view(whole).substr(at + empty.size()));
 }
 
-int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
+namespace {
+
+// Whether the page would overwrite none of the files the report reads (the
+// source, the table, the finished PWAD); says so when it would.
+bool checkPagePath(FileSystem& files, Console& console, const std::string& page, const ReportRequest& request) {
+  const std::pair<std::string, const char*> read[] = {
+      {request.source, "the source_wad"}, {kTableFileName, "the table HEXEN.CS"}, {request.finished, "the finished_wad"}};
+  for (const auto& [path, what] : read) {
+    if (!path.empty() && files.sameFile(page, path)) {
+      console.line("kolvard-report: the page " + shownText(page) + " would overwrite " + what + ".");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments, FileSystem* pages) {
   const ParsedOptions parsed = parseReportOptions(arguments);
   if (!parsed.options) {
     console.line("kolvard-report: " + parsed.error);
@@ -832,11 +851,15 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     console.line("Your finished pwad does not exist.");
     return 1;
   }
+  FileSystem& pageFiles = pages != nullptr ? *pages : files;
+  if (!o.html.empty() && !checkPagePath(pageFiles, console, o.html, {source, finished})) return 1;
   bool stands = false;
   std::string refusal;
   const int code = runOnConsole(console, [&] {
     const Report report = buildReport(files, ReportRequest{source, finished}, refusal);
     if (!refusal.empty()) return;
+    // The page first: a failure to write it ends the run before any report.
+    if (!o.html.empty()) writePage(pageFiles, o.html, report);
     if (o.json) writeReportJson(report, [&console](std::string_view piece) { console.write(piece); });
     else console.write(reportText(report, o.all));
     stands = anythingStands(report);

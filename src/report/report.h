@@ -141,7 +141,10 @@ std::string reportJson(const Report& report);
 // The same document, handed to write piece by piece, a map at a time.
 void writeReportJson(const Report& report, const std::function<void(std::string_view)>& write);
 
-// The whole program: arguments without the program name; returns the exit code.
-int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments);
+// The whole program: arguments without the program name; returns the exit
+// code. files is read (and seen read-only); the page of --html is written
+// through pages, or through files when there is none.
+int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments,
+              FileSystem* pages = nullptr);
 
 }  // namespace kolvard

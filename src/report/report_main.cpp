@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
   kolvard::PosixFileSystem disk;
   kolvard::ReadOnlyOverlay files(disk);
   kolvard::StdoutConsole console;
-  return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc));
+  // The report writes nothing but the page of --html, which goes to the disk.
+  return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc), &disk);
 }

@@ -1,12 +1,17 @@
 """The report page in a real browser: headless chromium loads the pages, runs
 their script, and the tests read the DOM and the screenshot.
 
-Usage: browser_test.py --fixtures <page_fixtures binary>
-Exit 77 (skipped) when no chromium is installed."""
+Usage: browser_test.py --fixtures <page_fixtures> --report <kolvard-report>
+                       --table <HEXEN.CS> --sample <SAMPLE.WAD>
+The pages: two hand-made models (tests/page/page_fixtures.cpp), and the pages
+kolvard-report --html writes for the bundled sample and for the report tests'
+fixture map (tests/page/fixture_map.h). Exit 77 (skipped) when no chromium is
+installed."""
 
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,8 +29,8 @@ WINDOW = (1000, 1500)
 
 ONE_SIDED = chromium.hex_colour("#1a1a1a")
 BACKGROUND = chromium.hex_colour("#fbfaf5")
-KIND_COLOURS = {"exit": "#00a24a", "keydoor": "#ff8800", "untranslated": "#e0201b", "multiplayer": "#ff6f00", "widetag": "#ff1493",
-                "landing": "#8a2be2", "defthing": "#e8112d"}
+KIND_COLOURS = {"exit": "#00a24a", "keydoor": "#ff8800", "untranslated": "#e0201b", "multiplayer": "#ff6f00",
+                "widetag": "#ff1493", "landing": "#8a2be2", "defthing": "#e8112d", "deathmatch": "#c79100"}
 EXTERNAL = re.compile(r"^\s*(https?:|//|file:)", re.I)
 URL_ATTRIBUTES = ("src", "href", "xlink:href", "action", "formaction", "poster", "data", "srcset", "background",
                   "cite", "manifest", "ping")
@@ -274,10 +279,130 @@ class BigPage(unittest.TestCase, PageChecks):
         self.assert_drawn(png, rect, ["untranslated", "defthing"])
 
 
+def kinds_of(tree, plan):
+    found = {}
+    for mark in marks(tree, plan).values():
+        found[kind_of(mark)] = found.get(kind_of(mark), 0) + 1
+    return found
+
+
+def plans(tree):
+    return [n.attrs["id"] for n in tree.elements("svg") if "plan" in n.classes()]
+
+
+class FixtureMapPage(unittest.TestCase, PageChecks):
+    """kolvard-report --html over the report tests' fixture map, with the
+    default table."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = PAGES["fixture-map"]
+        cls.tree = read_tree(cls.path)
+
+    def test_holds_no_external_reference(self):
+        self.assert_self_contained(self.path)
+
+    def test_marks_and_list(self):
+        self.assertEqual(plans(self.tree), ["plan0"])
+        self.assertEqual(kinds_of(self.tree, "plan0"),
+                         {"exit": 1, "keydoor": 1, "cleared": 1, "multiplayer": 1, "deftexture": 1})
+        all_marks = self.assert_links_meet_marks(self.tree)
+        cases = [  # list text, kind, in the entry, the mark's path (y negated)
+            ("line 8", "exit", "(256,100)-(256,200) special 11 tag 0", "M256-100l0-100"),
+            ("line 9", "keydoor", "(512,200)-(768,200) special 26 tag 0", "M512-200l256 0"),
+            ("sector 1", "cleared", "tag 3 at (784,256), box (768,0)-(1280,512)", "M768 0l0-512 512 0 0 512-512 0z"),
+            ("thing 1", "multiplayer", "type 66 at (300,300)", "M300-300h0"),
+        ]
+        for text, kind, says, d in cases:
+            with self.subTest(text):
+                entry = entry_for(self.tree, "map0", text)
+                mark = all_marks["m" + entry.attrs["id"][1:]]
+                self.assertEqual(kind_of(mark), kind)
+                self.assertIn(says, entry.text())
+                self.assertEqual(mark.attrs["d"], d)
+        # The line whose vertex lies outside VERTEXES is listed, not drawn.
+        listed = [n for n in self.tree.by_id["map0"].walk() if n.tag == "li" and n.text().startswith("line 10")]
+        self.assertEqual(len(listed), 1)
+        self.assertNotIn("id", listed[0].attrs)
+        titles = [n.text() for n in self.tree.by_id["map0"].walk() if n.tag == "b"]
+        self.assertTrue(any("A<B&\"'\u00e9?" in t for t in titles), titles)
+
+    def test_hover_shows_the_fix(self):
+        exit_entry = entry_for(self.tree, "map0", "line 8").attrs["id"]
+        key_entry = entry_for(self.tree, "map0", "line 9").attrs["id"]
+        results, _ = chromium.probe(BROWSER, self.path, [["hover", "#m" + exit_entry[1:]],
+                                                         ["click", "#%s a" % key_entry]], WINDOW)
+        info = results[0]["state"]["info"]["info0"]
+        for words in ("line 8", "special 11 (S1 exit level)", "Teleport_EndGame", "kolvard-finish makes this fix."):
+            self.assertIn(words, info)
+        self.assertEqual(set(results[1]["state"]["hi"]), {key_entry, "m" + key_entry[1:]})
+        self.assertIn("Door_LockedRaise(10, 35, 75, 1)", results[1]["state"]["info"]["info0"])
+
+    def test_screenshot_draws_the_plan(self):
+        results, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)
+        rect = results[0]["state"]["rect"]["plan0"]
+        self.assertLessEqual(rect[1] + rect[3], results[0]["state"]["viewport"][1])
+        with tempfile.TemporaryDirectory() as scratch:
+            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
+        self.assert_drawn(png, rect, ["exit", "keydoor", "multiplayer"])
+
+
+class SamplePage(unittest.TestCase, PageChecks):
+    """kolvard-report --html over the bundled sample with the default table:
+    what its maps show, not how many it has."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = PAGES["sample"]
+        cls.tree = read_tree(cls.path)
+
+    def test_holds_no_external_reference(self):
+        self.assert_self_contained(self.path)
+
+    def test_first_map_marks(self):
+        heading = next(n for n in self.tree.by_id["map0"].walk() if n.tag == "h2")
+        self.assertTrue(heading.text().startswith("E1M1 becomes MAP01"), heading.text())
+        found = kinds_of(self.tree, "plan0")
+        self.assertEqual(found.get("exit"), 1)
+        self.assertEqual(found.get("cleared"), 1)
+        all_marks = self.assert_links_meet_marks(self.tree)
+        exit_entry = entry_for(self.tree, "map0", "line 54")
+        self.assertEqual(kind_of(all_marks["m" + exit_entry.attrs["id"][1:]]), "exit")
+        self.assertIn("(1296,784)-(1296,720) special 11 tag 0", exit_entry.text())
+        secret = entry_for(self.tree, "map0", "sector 3")
+        self.assertEqual(kind_of(all_marks["m" + secret.attrs["id"][1:]]), "cleared")
+        self.assertIn("Set sector special 9 (secret) on the sector.", secret.parent.parent.text())
+        # Every map of the summary table has its section, linked.
+        rows = [a.attrs["href"] for a in self.tree.by_id["maps"].walk() if a.tag == "a"]
+        self.assertEqual(rows, ["#map%d" % i for i in range(len(plans(self.tree)))])
+
+    def test_screenshot_draws_the_plan(self):
+        results, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)
+        rect = results[0]["state"]["rect"]["plan0"]
+        self.assertLessEqual(rect[1] + rect[3], results[0]["state"]["viewport"][1])
+        with tempfile.TemporaryDirectory() as scratch:
+            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
+        self.assert_drawn(png, rect, ["exit", "deathmatch"])
+
+
+def report_page(report, table, source, scratch, name):
+    """The page kolvard-report --html writes for a copy of source, beside a copy of the table."""
+    work = os.path.join(scratch, name)
+    os.mkdir(work)
+    shutil.copy(table, os.path.join(work, "HEXEN.CS"))
+    shutil.copy(source, os.path.join(work, "SOURCE.WAD"))
+    subprocess.run([os.path.abspath(report), "--html", "page.html", "SOURCE.WAD"], cwd=work, check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(work, "page.html")
+
+
 def main():
     global BROWSER
     parser = argparse.ArgumentParser()
     parser.add_argument("--fixtures", required=True, help="the page_fixtures program")
+    parser.add_argument("--report", required=True, help="the kolvard-report program")
+    parser.add_argument("--table", required=True, help="the default HEXEN.CS")
+    parser.add_argument("--sample", required=True, help="the bundled SAMPLE.WAD")
     args, rest = parser.parse_known_args()
     BROWSER = chromium.find_chromium()
     if BROWSER is None:
@@ -287,6 +412,10 @@ def main():
         subprocess.run([args.fixtures, scratch], check=True)
         PAGES["fixture"] = os.path.join(scratch, "fixture.html")
         PAGES["big"] = os.path.join(scratch, "big.html")
+        fixture_map = os.path.join(scratch, "fixture.wad")
+        subprocess.run([args.fixtures, "wad", fixture_map], check=True)
+        PAGES["fixture-map"] = report_page(args.report, args.table, fixture_map, scratch, "fixture-map")
+        PAGES["sample"] = report_page(args.report, args.table, args.sample, scratch, "sample")
         program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
 

@@ -1,12 +1,15 @@
-// Writes report pages of hand-made models for the browser tests and the
-// benchmark:
+// Writes report pages of hand-made models, and source WADs for
+// kolvard-report --html, for the browser tests and the benchmark:
 //   page_fixtures <dir>                  fixture.html and big.html in <dir>
-//   page_fixtures big <lines> <file>     one map of about <lines> lines
+//   page_fixtures big <lines> <file>     a page: one map of about <lines> lines
+//   page_fixtures wad <file>             the report tests' map (page/fixture_map.h)
+//   page_fixtures bigwad <lines> <file>  a Heretic map of about <lines> lines
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "page/fixture_map.h"
 #include "page/page.h"
 
 using namespace kolvard;
@@ -160,6 +163,37 @@ PageModel bigModel(std::int64_t lineCount) {
   return model;
 }
 
+bool saveBytes(const std::string& path, const testing::Bytes& bytes) {
+  return save(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A grid of rooms, each a sector of four walls and two two-sided detail
+// lines, with findings every so often: a wall scroller, a secret, a thing
+// type the default table lacks.
+testing::Bytes bigWad(std::int64_t lineCount) {
+  testing::MapBuilder map;
+  const std::int64_t rooms = lineCount / 6;
+  std::int64_t side = 1;
+  while (side * side < rooms) ++side;
+  for (std::int64_t r = 0; r < rooms; ++r) {
+    const auto x = static_cast<std::int16_t>((r % side) * 96 - 16000);
+    const auto y = static_cast<std::int16_t>((r / side) * 96 - 16000);
+    const std::size_t wall = map.linedefs.size();
+    const std::int16_t room = map.room(x, y, static_cast<std::int16_t>(x + 64), static_cast<std::int16_t>(y + 64));
+    for (const int k : {16, 40}) {
+      const std::int16_t a = map.vertex(static_cast<std::int16_t>(x + k), static_cast<std::int16_t>(y + 16));
+      const std::int16_t b = map.vertex(static_cast<std::int16_t>(x + k + 8), static_cast<std::int16_t>(y + 48));
+      map.line(a, b, map.side(room), map.side(room));
+    }
+    if (r % 97 == 0) map.linedefs[wall].special = 48;
+    if (r % 101 == 0) map.sectors[static_cast<std::size_t>(room)].special = 9;
+    map.thing(static_cast<std::int16_t>(x + 32), static_cast<std::int16_t>(y + 32), r % 53 == 0 ? 2001 : 1);
+  }
+  testing::WadBuilder wad;
+  map.addTo(wad, "E1M1");
+  return wad.build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +204,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "big") == 0) return save(argv[3], renderPage(bigModel(std::stoll(argv[2])))) ? 0 : 1;
-  std::fprintf(stderr, "usage: page_fixtures <dir> | page_fixtures big <lines> <file>\n");
+  if (argc == 3 && std::strcmp(argv[1], "wad") == 0) return saveBytes(argv[2], testing::fixture()) ? 0 : 1;
+  if (argc == 4 && std::strcmp(argv[1], "bigwad") == 0) return saveBytes(argv[3], bigWad(std::stoll(argv[2]))) ? 0 : 1;
+  std::fprintf(stderr, "usage: page_fixtures <dir> | big <lines> <file> | wad <file> | bigwad <lines> <file>\n");
   return 2;
 }

@@ -228,7 +228,7 @@ TEST_F(ReportRun, CommandLine) {
       {"nothing stands, strict", {"--strict", "CLEAN.WAD"}, cleanTable, 0, "Conversion report for CLEAN.WAD\r\n"},
       {"help", {"--help"}, kTable, 0,
        "Usage: kolvard-report [--json] [--all] [--strict] [--finished <finished_wad>]\r\n"
-       "                      <source_wad>\r\n\r\nTells"},
+       "                      [--html <file>] <source_wad>\r\n\r\nTells"},
       {"help before a path", {"SRC.WAD", "--help"}, kTable, 0, "Usage: kolvard-report"},
       {"version", {"--version"}, kTable, 0, "kolvard-report (kolvard) 1.00\r\n"},
       {"an unknown option", {"--verbose", "SRC.WAD"}, kTable, 1, "kolvard-report: unknown option --verbose\r\n"},
