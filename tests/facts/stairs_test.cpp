@@ -146,5 +146,27 @@ TEST(PlanStairs, HexenComparesTheConvertedFlats) {
   EXPECT_EQ(plan.steps, (std::vector<StairStep>{{3, 26}}));
 }
 
+
+TEST(PlanStairs, NoMoreFirstStepsThanHexensStairQueueHolds) {
+  // Hexen queues every tagged sector before it raises one, in a queue of 31.
+  const struct {
+    int tagged;
+    const char* reason;
+  } cases[] = {
+      {31, ""},
+      {32, "tag 5 names 32 sectors: Hexen's stair builder stops the game past 31"},
+  };
+  for (const auto& c : cases) {
+    Stairs s{};
+    for (int i = 0; i < c.tagged; ++i) s.m.sector("FLOOR01", "FLAT504", 5);
+    const auto step = s.m.sector("FLOOR01");
+    s.link(0, step).stairLine(8, 5);
+    const StairPlan plan = s.plan();
+    ASSERT_EQ(plan.lines.size(), 1u);
+    EXPECT_EQ(plan.lines[0].facts.reason, c.reason) << c.tagged;
+    EXPECT_EQ(plan.steps.empty(), *c.reason != 0) << c.tagged;
+  }
+}
+
 }  // namespace
 }  // namespace kolvard

@@ -104,5 +104,52 @@ TEST(FinishIdentity, LinksToAnInputAreRefused) {
   }
 }
 
+
+TEST(FinishIdentity, TheTableIsNoFinishedPath) {
+  testing::ScratchDirectory scratch(true);
+  testing::writeFile("IN.WAD", source());
+  testing::writeText("HEXEN.CS", "[THINGS]\r\n79=8030\r\n");
+  PosixFileSystem real;
+  {
+    testing::CapturedConsole c;
+    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0);
+  }
+  const Bytes table = testing::readFile("HEXEN.CS");
+  fs::create_symlink("HEXEN.CS", "TABLE.WAD");
+  fs::create_hard_link("HEXEN.CS", "HARDTABLE.WAD");
+  for (const char* finished : {"HEXEN.CS", "./HEXEN.CS", "TABLE.WAD", "HARDTABLE.WAD"}) {
+    testing::CapturedConsole c;
+    EXPECT_EQ(runFinish(real, c, {"IN.WAD", "CONV.WAD", finished}), 1) << finished;
+    EXPECT_EQ(c.text(), "The conversion table HEXEN.CS cannot be the finished pwad.\r\n") << finished;
+    EXPECT_EQ(testing::readFile("HEXEN.CS"), table) << finished;
+    EXPECT_TRUE(fs::is_symlink("TABLE.WAD"));
+  }
+}
+
+// Runs out of memory at the first write: the finished file is the only one
+// kolvard-finish writes.
+class MemoryShortFileSystem final : public PosixFileSystem {
+ public:
+  IoResult write(FileId, std::span<const std::uint8_t>) override { throw std::bad_alloc(); }
+};
+
+TEST(FinishFaultWalk, OutOfMemoryWhileWritingLeavesNoTemporaryFile) {
+  testing::ScratchDirectory scratch(true);
+  testing::writeFile("IN.WAD", source());
+  testing::writeText("HEXEN.CS", "");
+  {
+    PosixFileSystem real;
+    testing::CapturedConsole c;
+    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0);
+  }
+  testing::writeText("FIN.WAD", "old");
+  MemoryShortFileSystem files;
+  testing::CapturedConsole c;
+  EXPECT_EQ(runFinish(files, c, {"IN.WAD", "CONV.WAD", "FIN.WAD"}), 203);
+  EXPECT_TRUE(c.text().ends_with("Writing \"FIN.WAD\"... Runtime error 203 at 0005:0001.\r\n")) << c.text();
+  EXPECT_EQ(testing::readFile("FIN.WAD"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+}
+
 }  // namespace
 }  // namespace kolvard

@@ -256,6 +256,8 @@ TEST(Finish, Refusals) {
        "The finished pwad cannot be the source or the converted pwad."},
       {"converted is the source", {"SOURCE.WAD", "SOURCE.WAD", "FIN.WAD"}, nullptr,
        "The converted pwad cannot be the source pwad."},
+      {"finished path is the table", {"SOURCE.WAD", "CONV.WAD", "HEXEN.CS"}, nullptr,
+       "The conversion table HEXEN.CS cannot be the finished pwad."},
       {"no source", {"NONE.WAD", "CONV.WAD", "FIN.WAD"}, nullptr, "Your source pwad does not exist."},
       {"no converted", {"SOURCE.WAD", "NONE.WAD", "FIN.WAD"}, nullptr, "Your converted pwad does not exist."},
       {"a conversion of another source", {"SOURCE.WAD", "OTHER.WAD", "FIN.WAD"},
@@ -427,6 +429,192 @@ TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
   ASSERT_EQ(standing.lines.size(), 1u);
   EXPECT_EQ(standing.lines[0].line, 4);
   EXPECT_EQ(standing.sectors.size(), 3u);
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+// The marker and the ten map lumps, with bytes behind the last whole record
+// of SIDEDEFS and SECTORS.
+void addMapWithTails(testing::WadBuilder& wad, const MapBuilder& m, const std::string& marker, const Bytes& tail) {
+  auto withTail = [&](Bytes b) {
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  wad.lump(marker)
+      .lump("THINGS", pack(m.things))
+      .lump("LINEDEFS", pack(m.linedefs))
+      .lump("SIDEDEFS", withTail(pack(m.sidedefs)))
+      .lump("VERTEXES", pack(m.vertexes))
+      .lump("SEGS")
+      .lump("SSECTORS")
+      .lump("NODES")
+      .lump("SECTORS", withTail(pack(m.sectors)))
+      .lump("REJECT")
+      .lump("BLOCKMAP");
+}
+
+TEST(Finish, TrailingBytesOfSidedefsAndSectorsAsKolvardCopiesThem) {
+  MapBuilder m;
+  m.room(0, 0, 256, 256);
+  m.sectors[0].special = 9;
+  testing::WadBuilder wad;
+  addMapWithTails(wad, m, "E1M1", Bytes{1, 2, 3});
+  Pipeline p(wad.build());
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+  const ParsedWad conv = p.converted(), fin = p.finished();
+  // MAP01 at 0: SIDEDEFS 3, SECTORS 8.
+  EXPECT_EQ(fin.lump(3), conv.lump(3));
+  const Bytes sectors = fin.lump(8);
+  ASSERT_EQ(sectors.size(), Sector::kSize + 3);
+  EXPECT_EQ(unpack<Sector>(sectors)[0].special, 9);
+  EXPECT_EQ(Bytes(sectors.end() - 3, sectors.end()), (Bytes{1, 2, 3}));
+}
+
+TEST(ConversionMismatch, PartialRecordsAsKolvardWritesThem) {
+  auto entry = [](const char* name, std::int32_t size) { return LumpEntry{0, size, makeName(name)}; };
+  // kolvard drops a partial THINGS or LINEDEFS record and copies the bytes
+  // behind the last whole SIDEDEFS or SECTORS record.
+  const struct {
+    const char* name;
+    std::int32_t source, converted;
+    bool matches;
+  } cases[] = {
+      {"THINGS", 25, 40, true},      {"THINGS", 25, 45, false},     {"LINEDEFS", 30, 32, true},
+      {"SIDEDEFS", 33, 33, true},    {"SIDEDEFS", 33, 30, false},   {"SECTORS", 27, 27, true},
+      {"SECTORS", 27, 26, false},    {"SECTORS", 52, 52, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<LumpEntry> source = {entry(c.name, c.source)}, converted = {entry(c.name, c.converted)};
+    EXPECT_EQ(!conversionMismatch(source, converted), c.matches) << c.name << " " << c.source << " " << c.converted;
+  }
+}
+
+TEST(Finish, KeyDoorKolvardMadeNoDoorOfStaysAsConverted) {
+  MapBuilder m;
+  const std::int16_t room = m.room(0, 0, 256, 256);
+  m.line(m.vertex(16, 100), m.vertex(16, 164), m.side(room), -1, 26);  // line 4: nothing behind it
+  const std::int16_t past = m.side(room);
+  m.sidedefs[static_cast<std::size_t>(past)].sector = 40;              // beyond SECTORS
+  m.line(m.vertex(32, 100), m.vertex(32, 164), m.side(room), past, 32);  // line 5
+  testing::WadBuilder wad;
+  m.addTo(wad, "E1M1");
+  Pipeline p(wad.build());
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+  const auto conv = unpack<HexenLinedef>(p.converted().lump(2)), fin = unpack<HexenLinedef>(p.finished().lump(2));
+  for (std::size_t line : {4u, 5u}) {
+    EXPECT_EQ(conv[line].special, 0) << line;  // kolvard's default translation
+    EXPECT_EQ(fin[line].special, conv[line].special) << line;
+    EXPECT_EQ(fin[line].args, conv[line].args) << line;
+    EXPECT_EQ(fin[line].flags, conv[line].flags) << line;
+  }
+  const std::string& text = p.console.text();
+  for (const char* part : {"    line 4 (16,100)-(16,164) special 26 tag 0\r\n"
+                           "      kolvard made no door of the line: no sector behind it, or no door tag left\r\n",
+                           "    line 5 (32,100)-(32,164) special 32 tag 0\r\n"
+                           "      kolvard made no door of the line: no sector behind it, or no door tag left\r\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+  EXPECT_EQ(text.find("key doors"), std::string::npos) << text;
+}
+
+TEST(Finish, MapNamesShowControlBytesAsQuestionMarks) {
+  MapBuilder m;
+  m.room(0, 0, 256, 256);
+  m.linedefs[0].special = 11;
+  testing::WadBuilder wad;
+  m.addTo(wad, std::string("E\x01M1", 4));  // a map marker: E first, M third
+  Pipeline p(wad.build());
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+  const std::string& text = p.console.text();
+  for (const char* part : {"Finishing Map \"E?M1\"... done!\r\n", "Map E?M1 (becomes MAP08):\r\n",
+                           "      the map's marker E?M1 names no Heretic map\r\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
+  EXPECT_EQ(text.find('\x01'), std::string::npos);
+}
+
+// Bytes of a WAD with the directory rewritten by `change`.
+Bytes withDirectory(const Bytes& wad, void (*change)(std::vector<LumpEntry>&, WadHeader&, Bytes&)) {
+  ParsedWad parsed = parseWad(wad);
+  Bytes data(wad.begin(), wad.begin() + parsed.header.directoryOffset);
+  change(parsed.directory, parsed.header, data);
+  parsed.header.directoryOffset = static_cast<std::int32_t>(data.size());
+  parsed.header.lumpCount = static_cast<std::int32_t>(parsed.directory.size());
+  Bytes out = data;
+  encode(parsed.header, std::span<std::uint8_t, WadHeader::kSize>(out.data(), WadHeader::kSize));
+  for (const LumpEntry& e : parsed.directory) {
+    std::array<std::uint8_t, LumpEntry::kSize> bytes{};
+    encode(e, bytes);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+TEST(Finish, ConvertedFileLaidOutOtherwiseThanKolvardWritesIsRefused) {
+  testing::WadBuilder wad;
+  MapBuilder m;
+  m.room(0, 0, 64, 64);
+  m.thing(32, 32, 2001);
+  m.addTo(wad, "E1M1");
+  m.addTo(wad, "E1M2");
+  const struct {
+    const char* what;
+    void (*change)(std::vector<LumpEntry>&, WadHeader&, Bytes&);
+    bool trailing;  // bytes behind the directory
+    const char* line;
+  } cases[] = {
+      {"one lump's bytes named twice",  // MAP02's THINGS is MAP01's
+       [](std::vector<LumpEntry>& d, WadHeader&, Bytes&) { d[13].filePos = d[1].filePos; }, false,
+       "entry 14 (\"THINGS\") does not start right behind entry 13, where kolvard writes it"},
+      {"a gap before a lump",
+       [](std::vector<LumpEntry>& d, WadHeader&, Bytes& data) {
+         data.insert(data.begin() + d[2].filePos, 4, 0);
+         for (std::size_t j = 2; j < d.size(); ++j) d[j].filePos += 4;
+       },
+       false, "entry 3 (\"LINEDEFS\") does not start right behind entry 2, where kolvard writes it"},
+      {"the directory not behind the last lump",
+       [](std::vector<LumpEntry>&, WadHeader&, Bytes& data) { data.push_back(0); }, false,
+       "its directory does not start right behind its last lump"},
+      {"bytes behind the directory", [](std::vector<LumpEntry>&, WadHeader&, Bytes&) {}, true,
+       "it has bytes behind its directory"},
+      {"an IWAD", [](std::vector<LumpEntry>&, WadHeader& h, Bytes&) { stringToId("IWAD", h.identification); }, false,
+       "its header says IWAD where kolvard writes PWAD"},
+  };
+  for (const auto& c : cases) {
+    Pipeline p(wad.build());
+    Bytes& conv = p.fs.files["CONV.WAD"];
+    conv = withDirectory(conv, c.change);
+    if (c.trailing) conv.push_back(7);
+    const auto before = p.fs.files;
+    EXPECT_EQ(p.finish(), 1) << c.what;
+    EXPECT_EQ(p.console.text(),
+              std::string("The converted pwad is not kolvard's conversion of the source: ") + c.line + ".\r\n")
+        << c.what;
+    EXPECT_EQ(p.fs.files, before) << c.what;
+    EXPECT_EQ(p.fs.openHandles(), 0) << c.what;
+  }
+}
+
+TEST(Finish, EveryListedSectorOfAHugeMapCostsOnePointBudget) {
+  // More light sectors than the listing's ray casts: the first are located
+  // with a point inside, the rest by their box alone.
+  MapBuilder m;
+  const int rooms = static_cast<int>(kListingPointRays) + 2;
+  for (int i = 0; i < rooms; ++i) {
+    const auto x = static_cast<std::int16_t>((i % 64) * 128), y = static_cast<std::int16_t>((i / 64) * 128);
+    m.sectors[static_cast<std::size_t>(m.room(x, y, static_cast<std::int16_t>(x + 64), static_cast<std::int16_t>(y + 64)))]
+        .special = 1;
+  }
+  testing::WadBuilder wad;
+  m.addTo(wad, "E1M1");
+  Pipeline p(wad.build());
+  ASSERT_EQ(p.finish({"--dry-run", "SOURCE.WAD", "CONV.WAD", "FIN.WAD"}), 0);
+  const std::string& text = p.console.text();
+  EXPECT_NE(text.find("    sector 0 tag 0 at (16,32), box (0,0)-(64,64)\r\n"), std::string::npos);
+  const std::string last = "    sector " + std::to_string(rooms - 1) + " tag 0, box ";
+  EXPECT_NE(text.find(last), std::string::npos) << last;
 }
 
 }  // namespace

@@ -164,5 +164,20 @@ TEST(LocationText, FitsAReportLine) {
   EXPECT_LE(locationText(line).size(), 72u);  // room for an indent
 }
 
+
+TEST(LocateSector, PointsShareOneBudgetOfRayCasts) {
+  MapBuilder m;
+  m.room(0, 0, 256, 256);
+  m.room(512, 0, 768, 256);
+  const MapGeometry g = geometryOf(m);
+  PointBudget budget{1};
+  EXPECT_EQ(locationText(locateSector(g, 0, budget)), "sector 0 tag 0 at (16,128), box (0,0)-(256,256)");
+  EXPECT_EQ(budget.rays, 0);
+  EXPECT_EQ(locationText(locateSector(g, 1, budget)), "sector 1 tag 0, box (512,0)-(768,256)");
+  EXPECT_EQ(budget.rays, 0);
+  // Alone, a sector has every try.
+  EXPECT_EQ(locationText(locateSector(g, 1)), "sector 1 tag 0 at (528,128), box (512,0)-(768,256)");
+}
+
 }  // namespace
 }  // namespace kolvard
