@@ -121,7 +121,7 @@ LineFacts exitFacts(const HereticLinedef& line, const LumpName& from, std::span<
   const std::uint16_t bits = walkOver ? kActivationCross : kActivationUse;
   const auto map = hereticMapOf(from);
   if (!map) {
-    out.reason = "the map's marker " + nameToString(from) + " names no Heretic map";
+    out.reason = "the map's marker " + shownName(from) + " names no Heretic map";
     return out;
   }
   const auto destination = hereticExit(*map, secret ? ExitKind::secret : ExitKind::normal);
@@ -206,6 +206,11 @@ std::vector<std::string> keyLockClashes(const KeyLocks& locks) {
 
 KolvardDoor kolvardDoor(const HexenLinedef& converted) {
   return KolvardDoor{converted.args[0], converted.args[1], converted.args[2]};
+}
+
+bool isKolvardDoor(std::int16_t hereticSpecial, const HexenLinedef& converted) {
+  if (!doorKey(hereticSpecial)) return false;
+  return converted.special == (hereticSpecial >= 32 ? 11 : 12);
 }
 
 LineFacts keyDoorFacts(std::int16_t hereticSpecial, const KolvardDoor& door, const KeyLocks& locks) {

@@ -138,6 +138,10 @@ struct KolvardDoor {
   std::uint8_t delay = 75;
 };
 KolvardDoor kolvardDoor(const HexenLinedef& converted);
+// Whether the converted line is the manual door kolvard makes of the Heretic
+// key door: 12 for 26-28, 11 for 32-34. Where kolvard found no sector behind
+// the line or no door tag left, the line is inert and is no door to lock.
+bool isKolvardDoor(std::int16_t hereticSpecial, const HexenLinedef& converted);
 
 // 13 Door_LockedRaise(door tag, speed, delay, lock): kolvard's delay for the
 // closing doors 26-28, 0 for the doors that stay open (32-34; with delay 0

@@ -22,11 +22,14 @@ MapFacts mapFacts(const MapFactsInput& input) {
       case FixKind::exit: finding.facts = exitFacts(l, input.marker, input.markers); break;
       case FixKind::keyDoor:
         keyDoors = true;
-        if (i < input.converted.size() && input.locks) {
-          finding.facts = keyDoorFacts(l.special, kolvardDoor(input.converted[i]), *input.locks);
-        } else {
-          finding.facts.kind = FixKind::keyDoor;
+        finding.facts.kind = FixKind::keyDoor;
+        if (i >= input.converted.size() || !input.locks) {
           finding.facts.reason = "the converted line is missing";
+        } else if (!isKolvardDoor(l.special, input.converted[i])) {
+          // Locking it would make a door of speed 0 from its zero arguments.
+          finding.facts.reason = "kolvard made no door of the line: no sector behind it, or no door tag left";
+        } else {
+          finding.facts = keyDoorFacts(l.special, kolvardDoor(input.converted[i]), *input.locks);
         }
         break;
       case FixKind::scroller: finding.facts = scrollerFacts(l.special); break;

@@ -40,9 +40,20 @@ std::vector<std::int64_t> taggedSectors(const MapGeometry& map, std::int16_t tag
   return out;
 }
 
+// Hexen queues every tagged sector before it raises the first step, in a
+// ring of 32 entries that holds 31, and stops the game past that ("BuildStairs:
+// Too many branches located", choco src/hexen/p_floor.c QueueStairSector).
+constexpr std::size_t kHexenStairQueue = 31;
+
 TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
   TagChains out;
-  for (std::int64_t start : taggedSectors(map, tag)) {
+  const std::vector<std::int64_t> starts = taggedSectors(map, tag);
+  if (starts.size() > kHexenStairQueue) {
+    out.problem = "tag " + std::to_string(tag) + " names " + std::to_string(starts.size()) +
+                  " sectors: Hexen's stair builder stops the game past " + std::to_string(kHexenStairQueue);
+    return out;
+  }
+  for (std::int64_t start : starts) {
     if (out.places.count(start)) {
       out.problem = sectorName(start) + " is a first step and a step of the stairs from " +
                     sectorName(out.places[start].root);
@@ -185,24 +196,22 @@ StairPlan planStairs(const MapGeometry& map, std::span<const LumpName> hexenFloo
   }
 
   // Mark the steps, then let Hexen's builder run over the marked map; a tag
-  // whose stairs Hexen would build differently loses its marks, and the rest
-  // are checked again without them.
-  for (bool changed = true; changed;) {
-    changed = false;
-    std::vector<std::int16_t> specials(map.sectors.size(), 0);
-    for (const auto& [tag, chains] : byTag) {
-      if (!chains.problem.empty()) continue;
-      for (const auto& [sector, place] : chains.places)
-        if (place.depth > 0) specials[at(sector)] = place.depth % 2 == 1 ? 26 : 27;
-    }
-    for (auto& [tag, chains] : byTag) {
-      if (!chains.problem.empty()) continue;
-      const std::string difference = firstDifference(chains.places, hexenReach(map, tag, specials, floors));
-      if (difference.empty()) continue;
-      chains.problem = difference;
-      changed = true;
-      break;
-    }
+  // whose stairs Hexen would build differently loses its marks. One pass in
+  // tag order does it: the builder of a tag that matched went through its own
+  // steps only, and losing other tags' marks cannot change that walk.
+  std::vector<std::int16_t> specials(map.sectors.size(), 0);
+  for (const auto& [tag, chains] : byTag) {
+    if (!chains.problem.empty()) continue;
+    for (const auto& [sector, place] : chains.places)
+      if (place.depth > 0) specials[at(sector)] = place.depth % 2 == 1 ? 26 : 27;
+  }
+  for (auto& [tag, chains] : byTag) {
+    if (!chains.problem.empty()) continue;
+    const std::string difference = firstDifference(chains.places, hexenReach(map, tag, specials, floors));
+    if (difference.empty()) continue;
+    chains.problem = difference;
+    for (const auto& [sector, place] : chains.places)
+      if (place.depth > 0) specials[at(sector)] = 0;
   }
 
   std::set<std::int64_t> marked;

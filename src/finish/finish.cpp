@@ -7,6 +7,7 @@
 #include "finish/wad_input.h"
 #include "program/program.h"
 #include "tables/tables.h"
+#include "text/text.h"
 
 namespace kolvard {
 
@@ -29,27 +30,33 @@ std::string directoryPart(const std::string& path) {
 }
 
 // Writes the finished PWAD under a temporary name in its directory, closes
-// the converted PWAD, and puts the finished file in place only then; a failure erases the temporary file, so the
+// the converted PWAD, and puts the finished file in place only then; any
+// failure, a lack of memory included, erases the temporary file, so the
 // finished path holds either its old file or the whole new one.
 void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::size_t, const Bytes*>& changed,
                    const std::string& finished) {
+  // Every lump keeps its size, so the layout is known before the first byte.
+  std::vector<LumpEntry> directory = converted.directory;
+  std::int64_t position = WadHeader::kSize;
+  for (LumpEntry& e : directory) {
+    e.filePos = static_cast<std::int32_t>(position);
+    position += e.size;
+  }
+  WadHeader header = converted.header;
+  header.lumpCount = static_cast<std::int32_t>(directory.size());
+  header.directoryOffset = static_cast<std::int32_t>(position);
+  std::array<std::uint8_t, WadHeader::kSize> headerBytes{};
+  encode(header, headerBytes);
+  Bytes directoryBytes(directory.size() * LumpEntry::kSize);
+  for (std::size_t j = 0; j < directory.size(); ++j)
+    encode(directory[j],
+           std::span<std::uint8_t, LumpEntry::kSize>(directoryBytes.data() + j * LumpEntry::kSize, LumpEntry::kSize));
+
   const std::string temporary = finishingName(files, finished);
   const FileId out = check(files.create(temporary), Where::createFinished);
   bool open = true;
   try {
     auto write = [&](std::span<const std::uint8_t> bytes) { check(files.write(out, bytes), Where::writeFinished); };
-    // Every lump keeps its size, so the layout is known before the first byte.
-    std::vector<LumpEntry> directory = converted.directory;
-    std::int64_t position = WadHeader::kSize;
-    for (LumpEntry& e : directory) {
-      e.filePos = static_cast<std::int32_t>(position);
-      position += e.size;
-    }
-    WadHeader header = converted.header;
-    header.lumpCount = static_cast<std::int32_t>(directory.size());
-    header.directoryOffset = static_cast<std::int32_t>(position);
-    std::array<std::uint8_t, WadHeader::kSize> headerBytes{};
-    encode(header, headerBytes);
     write(headerBytes);
     for (std::size_t j = 0; j < directory.size(); ++j) {
       const LumpEntry& source = converted.directory[j];
@@ -63,17 +70,13 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
         if (r.count != source.size) fail(kDeviceFault, Where::readConverted);
       }
     }
-    Bytes directoryBytes(directory.size() * LumpEntry::kSize);
-    for (std::size_t j = 0; j < directory.size(); ++j)
-      encode(directory[j], std::span<std::uint8_t, LumpEntry::kSize>(directoryBytes.data() + j * LumpEntry::kSize,
-                                                                     LumpEntry::kSize));
     write(directoryBytes);
     open = false;
     check(files.close(out), Where::closeFinished);
     // Every input is done with before the finished file takes its place.
     closeWadInput(files, converted);
     check(files.rename(temporary, finished), Where::renameFinished);
-  } catch (const RunError&) {
+  } catch (...) {
     // The first failure is the one reported; the clean-up's own outcome
     // cannot change it.
     if (open) files.close(out);
@@ -99,6 +102,8 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (!converted.problem.empty()) return refuse("The converted pwad is not a WAD file: " + converted.problem + ".");
   if (const auto mismatch = conversionMismatch(source.directory, converted.directory))
     return refuse("The converted pwad is not kolvard's conversion of the source: " + *mismatch + ".");
+  if (const auto layout = layoutMismatch(converted.header, converted.directory, converted.fileSize))
+    return refuse("The converted pwad is not kolvard's conversion of the source: " + *layout + ".");
 
   const std::vector<MapPlace> places = mapPlaces(source.directory);
   std::vector<LumpName> markers;
@@ -108,7 +113,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   results.reserve(places.size());
   std::map<std::size_t, const Bytes*> changed;  // converted entry: its finished bytes
   for (const MapPlace& p : places) {
-    console.write("Finishing Map \"" + nameToString(p.marker) + "\"... ");
+    console.write("Finishing Map \"" + shownName(p.marker) + "\"... ");
     if (!p.inHereticOrder) {
       results.push_back(skippedMap(p.marker, "its lumps are not in Heretic's order"));
     } else {
@@ -191,6 +196,12 @@ int runFinish(FileSystem& files, Console& console, const std::vector<std::string
   }
   if (files.sameFile(finished, source) || files.sameFile(finished, converted)) {
     console.line("The finished pwad cannot be the source or the converted pwad.");
+    return 1;
+  }
+  // HEXEN.CS is read before the finished file takes its place, and renaming
+  // over it would replace the user's table.
+  if (files.sameFile(finished, kTableFileName)) {
+    console.line(std::string("The conversion table ") + kTableFileName + " cannot be the finished pwad.");
     return 1;
   }
   std::string refusal;

@@ -16,9 +16,12 @@ void encodeAt(const Record& record, Bytes& bytes, std::size_t index) {
   encode(record, std::span<std::uint8_t, Record::kSize>(bytes.data() + index * Record::kSize, Record::kSize));
 }
 
-std::string quoted(const LumpName& name) { return "\"" + nameToString(name) + "\""; }
+std::string quoted(const LumpName& name) { return "\"" + shownName(name) + "\""; }
 
-// The records a converted lump of the class holds, and their word.
+// The records a converted lump of the class holds, and their word: kolvard
+// writes whole records of THINGS and LINEDEFS, dropping a partial one, and
+// keeps every other lump at its size (SIDEDEFS and SECTORS with the bytes
+// behind their last whole record).
 struct Records {
   std::int64_t sourceSize, convertedSize;
   const char* word;
@@ -28,8 +31,6 @@ std::optional<Records> recordsOf(LumpClass cls) {
   switch (cls) {
     case LumpClass::things: return Records{HereticThing::kSize, HexenThing::kSize, "things"};
     case LumpClass::linedefs: return Records{HereticLinedef::kSize, HexenLinedef::kSize, "lines"};
-    case LumpClass::sidedefs: return Records{Sidedef::kSize, Sidedef::kSize, "sidedefs"};
-    case LumpClass::sectors: return Records{Sector::kSize, Sector::kSize, "sectors"};
     default: return std::nullopt;
   }
 }
@@ -42,7 +43,7 @@ std::optional<std::string> conversionMismatch(std::span<const LumpEntry> source,
   for (std::size_t i = 0; i < source.size(); ++i, ++j) {
     const LumpEntry& s = source[i];
     const LumpClass cls = classifyLump(s.name);
-    if (cls == LumpClass::mapMarker) map = " of " + nameToString(s.name);
+    if (cls == LumpClass::mapMarker) map = " of " + shownName(s.name);
     const LumpName expected = cls == LumpClass::mapMarker ? mapMarkerName(s.name) : s.name;
     const std::string entry = "entry " + std::to_string(j + 1);
     if (j >= converted.size()) return "it ends before " + entry + ", where kolvard writes " + quoted(expected);
@@ -71,6 +72,24 @@ std::optional<std::string> conversionMismatch(std::span<const LumpEntry> source,
   }
   if (j < converted.size())
     return "it has " + std::to_string(converted.size() - j) + " more entries than kolvard writes";
+  return std::nullopt;
+}
+
+std::optional<std::string> layoutMismatch(const WadHeader& header, std::span<const LumpEntry> directory,
+                                          std::int64_t fileSize) {
+  if (header.identification != WadId{'P', 'W', 'A', 'D'})
+    return "its header says " + std::string(header.identification.begin(), header.identification.end()) +
+           " where kolvard writes PWAD";
+  std::int64_t position = WadHeader::kSize;
+  for (std::size_t j = 0; j < directory.size(); ++j) {
+    if (directory[j].filePos != position)
+      return "entry " + std::to_string(j + 1) + " (" + quoted(directory[j].name) + ") does not start right behind " +
+             (j == 0 ? std::string("the header") : "entry " + std::to_string(j)) + ", where kolvard writes it";
+    position += directory[j].size;
+  }
+  if (header.directoryOffset != position) return "its directory does not start right behind its last lump";
+  if (position + static_cast<std::int64_t>(directory.size() * LumpEntry::kSize) != fileSize)
+    return "it has bytes behind its directory";
   return std::nullopt;
 }
 
@@ -160,7 +179,7 @@ void instance(std::ostringstream& out, const std::string& where, const std::vect
 }
 
 void mapText(std::ostringstream& out, const MapResult& m) {
-  out << "Map " << m.marker << " (becomes " << m.hexenMarker << "):" << kEnd;
+  out << "Map " << shownText(m.marker) << " (becomes " << m.hexenMarker << "):" << kEnd;
   if (!m.skipped.empty()) {
     out << "  Left as converted: " << m.skipped << kEnd;
     return;
@@ -186,8 +205,10 @@ void mapText(std::ostringstream& out, const MapResult& m) {
     }
   }
   std::map<std::string, std::int64_t> sectorNotes;  // the same note for many sectors, once
+  PointBudget points;  // one for the map's listing
   for (const SectorFinding& f : m.facts.sectors) {
-    if (!f.hexenSpecial) instance(notFixed, locationText(locateSector(g, f.sector)), {"Heretic: " + f.heretic, f.reason});
+    if (!f.hexenSpecial)
+      instance(notFixed, locationText(locateSector(g, f.sector, points)), {"Heretic: " + f.heretic, f.reason});
     for (const std::string& n : f.notes) ++sectorNotes[n];
   }
   for (const auto& [note, n] : sectorNotes)

@@ -24,6 +24,13 @@ using Bytes = std::vector<std::uint8_t>;
 // sizes of converted and copied lumps), or none.
 std::optional<std::string> conversionMismatch(std::span<const LumpEntry> source, std::span<const LumpEntry> converted);
 
+// The first way the converted file is laid out otherwise than kolvard writes
+// it (a PWAD header, the lumps back to back behind it in directory order, the
+// directory behind the last lump, ending the file), or none. With it, what
+// kolvard-finish reads and writes is bounded by the converted file's size.
+std::optional<std::string> layoutMismatch(const WadHeader& header, std::span<const LumpEntry> directory,
+                                          std::int64_t fileSize);
+
 // A map of the source and where it stands in both directories (0-based).
 struct MapPlace {
   LumpName marker{};

@@ -1,6 +1,7 @@
 #include "locate/locate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -124,10 +125,16 @@ LineLocation locateLine(const MapGeometry& map, std::int64_t line) {
 
 namespace {
 
+// Each try costs a pass over all lines; a handful of lines is enough for any
+// sector the landing search can find at all.
+constexpr std::size_t kLinesTried = 8;
+constexpr std::array<double, 3> kOffsets = {16.0, 4.0, 1.0};
+constexpr auto kRaysPerSector = static_cast<std::int64_t>(kLinesTried * kOffsets.size());
+
 // A point just off the middle of a facing line, on its facing side, that the
 // landing search really puts in the sector. Longer lines are tried first, and
 // the largest offset that passes wins: the point then sits clear of the wall.
-std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector) {
+std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector, PointBudget& budget) {
   struct Candidate {
     double length;
     std::int64_t line;
@@ -144,9 +151,6 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector)
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& x, const Candidate& y) { return x.length > y.length; });
-  // Each try costs a pass over all lines; a handful of lines is enough for any
-  // sector the landing search can find at all.
-  constexpr std::size_t kLinesTried = 8;
   for (std::size_t c = 0; c < candidates.size() && c < kLinesTried; ++c) {
     const HereticLinedef& l = map.linedefs[at(candidates[c].line)];
     const MapPoint a = *vertexAt(map, l.v1), b = *vertexAt(map, l.v2);
@@ -154,10 +158,12 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector)
     // The front is the right-hand side looking from v1 towards v2.
     const double nx = (candidates[c].front ? dy : -dy) / length, ny = (candidates[c].front ? -dx : dx) / length;
     const double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
-    for (double offset : {16.0, 4.0, 1.0}) {
+    for (double offset : kOffsets) {
       const double px = std::round(mx + offset * nx), py = std::round(my + offset * ny);
       if (px < -32768 || px > 32767 || py < -32768 || py > 32767) continue;
       const MapPoint p{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
+      if (budget.rays <= 0) return std::nullopt;
+      --budget.rays;
       // Not on the line the ray meets: a point on a wall is no place to send
       // an author to.
       const RayHit hit = castRay(map, p);
@@ -170,6 +176,11 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector)
 }  // namespace
 
 SectorLocation locateSector(const MapGeometry& map, std::int64_t sector) {
+  PointBudget own{kRaysPerSector};
+  return locateSector(map, sector, own);
+}
+
+SectorLocation locateSector(const MapGeometry& map, std::int64_t sector, PointBudget& budget) {
   SectorLocation out;
   out.index = sector;
   if (inRange(map.sectors, sector)) out.tag = map.sectors[at(sector)].tag;
@@ -186,7 +197,7 @@ SectorLocation locateSector(const MapGeometry& map, std::int64_t sector) {
       out.box->max = {std::max(out.box->max.x, p->x), std::max(out.box->max.y, p->y)};
     }
   }
-  out.inside = pointInside(map, sector);
+  out.inside = pointInside(map, sector, budget);
   return out;
 }
 

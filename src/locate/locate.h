@@ -96,6 +96,18 @@ std::span<const std::int64_t> linesFacing(const MapGeometry& map, std::int64_t s
 std::int64_t sectorAt(const MapGeometry& map, MapPoint point);
 
 LineLocation locateLine(const MapGeometry& map, std::int64_t line);
+
+// The ray casts that the points inside the sectors of one listing may take
+// together. Each cast is a pass over the map's lines, so without a bound a
+// listing of every sector of a map would grow with the square of its size;
+// past it, a sector is located by its box alone.
+inline constexpr std::int64_t kListingPointRays = 4096;
+struct PointBudget {
+  std::int64_t rays = kListingPointRays;
+};
+// A sector's place, its point inside searched with the rays left in budget.
+SectorLocation locateSector(const MapGeometry& map, std::int64_t sector, PointBudget& budget);
+// The same with every try the point search makes for one sector.
 SectorLocation locateSector(const MapGeometry& map, std::int64_t sector);
 SideLocation locateSide(const MapGeometry& map, std::int64_t side, TextureSlot slot);
 ThingLocation locateThing(std::int64_t index, const HereticThing& thing);

@@ -308,6 +308,7 @@ TEST(MapFacts, OneMapAllKinds) {
   const MapGeometry g = buildMapGeometry({v, l, sd, se});
   const auto markers = names({"E1M1", "E1M2"});
   std::vector<HexenLinedef> converted(4);
+  converted[1].special = 12;  // kolvard's manual door
   converted[1].args = {1, 35, 75, 0, 0};
   const KeyLocks locks = keyLocks(tablesFrom("[THINGS]\n79=8030\n"));
   MapFactsInput input;
