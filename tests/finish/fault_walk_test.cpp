@@ -151,5 +151,36 @@ TEST(FinishFaultWalk, OutOfMemoryWhileWritingLeavesNoTemporaryFile) {
   EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }
 
+
+// Plants a link at the temporary name just after kolvard-finish looked for a
+// free one, as another process in a shared directory could.
+class RacingFileSystem final : public PosixFileSystem {
+ public:
+  bool exists(const std::string& path) override {
+    const bool there = PosixFileSystem::exists(path);
+    if (!there && path == ".FIN.WAD.finishing") fs::create_symlink("VICTIM", path);
+    return there;
+  }
+};
+
+TEST(FinishIdentity, ANameTakenAfterTheCheckIsNotWrittenThrough) {
+  testing::ScratchDirectory scratch(true);
+  testing::writeFile("IN.WAD", source());
+  testing::writeText("HEXEN.CS", "");
+  testing::writeText("VICTIM", "keep");
+  {
+    PosixFileSystem real;
+    testing::CapturedConsole c;
+    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0);
+  }
+  RacingFileSystem files;
+  testing::CapturedConsole c;
+  EXPECT_EQ(runFinish(files, c, {"IN.WAD", "CONV.WAD", "FIN.WAD"}), 0) << c.text();
+  EXPECT_EQ(testing::readFile("VICTIM"), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_TRUE(fs::is_symlink(".FIN.WAD.finishing"));
+  EXPECT_FALSE(fs::exists(".FIN.WAD.finishing1"));
+  EXPECT_EQ(testing::readFile("FIN.WAD").size(), testing::readFile("CONV.WAD").size());
+}
+
 }  // namespace
 }  // namespace kolvard
