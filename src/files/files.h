@@ -26,7 +26,8 @@ struct IoResult {
 struct OpenResult {
   int error = 0;
   FileId file;
-  bool link = false;  // openOrCreate: a symbolic link stands at the path; nothing was opened
+  bool link = false;   // openOrCreate: a symbolic link stands at the path; nothing was opened
+  bool taken = false;  // createNew: a directory entry has the path; nothing was opened
 };
 
 enum class OpenMode { read, readWrite };
@@ -59,6 +60,10 @@ class FileSystem {
   virtual OpenResult open(const std::string& path, OpenMode mode) = 0;
   // Creates the file, or truncates an existing one, for writing.
   virtual OpenResult create(const std::string& path) = 0;
+  // Creates a new file for writing only where no directory entry of any kind
+  // has the path (a symbolic link there is not followed); reports a taken
+  // path in `taken` instead.
+  virtual OpenResult createNew(const std::string& path) = 0;
   // Opens the file at path for reading and writing, creating it empty when
   // there is none; never follows a symbolic link at path (reports it in
   // `link` instead) and never truncates.

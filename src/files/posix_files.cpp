@@ -125,6 +125,13 @@ OpenResult PosixFileSystem::create(const std::string& path) {
   return {0, FileId{fd}};
 }
 
+OpenResult PosixFileSystem::createNew(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return {0, FileId{fd}};
+  if (errno == EEXIST) return {0, {}, false, true};
+  return {errorCodeFor(errno, path), {}};
+}
+
 OpenResult PosixFileSystem::openOrCreate(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) return {0, FileId{fd}};

@@ -14,6 +14,7 @@ class PosixFileSystem : public FileSystem {
   bool sameFile(const std::string& a, const std::string& b) override;
   OpenResult open(const std::string& path, OpenMode mode) override;
   OpenResult create(const std::string& path) override;
+  OpenResult createNew(const std::string& path) override;
   OpenResult openOrCreate(const std::string& path) override;
   OpenResult duplicate(FileId f) override;
   FileStatus status(FileId f) override;

@@ -17,6 +17,8 @@ OpenResult ReadOnlyOverlay::open(const std::string& path, OpenMode) {
 
 OpenResult ReadOnlyOverlay::create(const std::string&) { return {0, add(Handle{})}; }
 
+OpenResult ReadOnlyOverlay::createNew(const std::string& path) { return create(path); }
+
 OpenResult ReadOnlyOverlay::openOrCreate(const std::string& path) { return create(path); }
 
 OpenResult ReadOnlyOverlay::duplicate(FileId f) {

@@ -23,6 +23,8 @@ class ReadOnlyOverlay final : public FileSystem {
   OpenResult open(const std::string& path, OpenMode mode) override;
   OpenResult create(const std::string& path) override;
   // A discarding target, as create.
+  OpenResult createNew(const std::string& path) override;
+  // A discarding target, as create.
   OpenResult openOrCreate(const std::string& path) override;
   OpenResult duplicate(FileId f) override;
   FileStatus status(FileId f) override;

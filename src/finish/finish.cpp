@@ -29,6 +29,27 @@ std::string directoryPart(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The n-th finishing name: ".NAME.finishing", then with 1, 2, ... behind it.
+constexpr int kFinishingNames = 10000;
+std::string finishingCandidate(const std::string& finished, int n) {
+  const std::string directory = directoryPart(finished);
+  return directory + "." + finished.substr(directory.size()) + ".finishing" + (n ? std::to_string(n) : "");
+}
+
+// Creates the temporary file under the first free finishing name, and only
+// where no entry has the name at that moment: a file or link that appears
+// there after the look (another run, another user in a shared directory) is
+// passed by, never written through.
+std::pair<std::string, FileId> createFinishing(FileSystem& files, const std::string& finished) {
+  for (int n = 0; n < kFinishingNames; ++n) {
+    const std::string name = finishingCandidate(finished, n);
+    if (files.exists(name)) continue;
+    const OpenResult r = files.createNew(name);
+    if (!r.taken) return {name, check(r, Where::createFinished)};
+  }
+  fail(kAccessDenied, Where::createFinished);
+}
+
 // Writes the finished PWAD under a temporary name in its directory, closes
 // the converted PWAD, and puts the finished file in place only then; any
 // failure, a lack of memory included, erases the temporary file, so the
@@ -52,8 +73,7 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
     encode(directory[j],
            std::span<std::uint8_t, LumpEntry::kSize>(directoryBytes.data() + j * LumpEntry::kSize, LumpEntry::kSize));
 
-  const std::string temporary = finishingName(files, finished);
-  const FileId out = check(files.create(temporary), Where::createFinished);
+  const auto [temporary, out] = createFinishing(files, finished);
   bool open = true;
   try {
     auto write = [&](std::span<const std::uint8_t> bytes) { check(files.write(out, bytes), Where::writeFinished); };
@@ -153,11 +173,9 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
 }  // namespace
 
 std::string finishingName(FileSystem& files, const std::string& finished) {
-  const std::string directory = directoryPart(finished);
-  const std::string base = directory + "." + finished.substr(directory.size()) + ".finishing";
-  std::string name = base;
-  for (int n = 1; files.exists(name) && n < 10000; ++n) name = base + std::to_string(n);
-  return name;
+  int n = 0;
+  while (n + 1 < kFinishingNames && files.exists(finishingCandidate(finished, n))) ++n;
+  return finishingCandidate(finished, n);
 }
 
 int runFinish(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {

@@ -26,6 +26,11 @@ OpenResult FakeFileSystem::create(const std::string& path) {
   return {0, FileId{static_cast<int>(handles_.size() - 1)}};
 }
 
+OpenResult FakeFileSystem::createNew(const std::string& path) {
+  if (exists(path)) return {0, {}, false, true};
+  return create(path);
+}
+
 OpenResult FakeFileSystem::openOrCreate(const std::string& path) {
   if (std::find(directories.begin(), directories.end(), path) != directories.end()) return {kAccessDenied, {}};
   files[path];  // made empty when missing, kept when there

@@ -55,6 +55,11 @@ class FaultyFileSystem final : public FileSystem {
     if (int e = injected(Op::create)) return {e, {}};
     return inner_.create(path);
   }
+  // Counted and failed as a create.
+  OpenResult createNew(const std::string& path) override {
+    if (int e = injected(Op::create)) return {e, {}};
+    return inner_.createNew(path);
+  }
   OpenResult openOrCreate(const std::string& path) override {
     if (int e = injected(Op::openOrCreate)) return {e, {}};
     return inner_.openOrCreate(path);
