@@ -73,7 +73,9 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
     encode(directory[j],
            std::span<std::uint8_t, LumpEntry::kSize>(directoryBytes.data() + j * LumpEntry::kSize, LumpEntry::kSize));
 
-  const auto [temporary, out] = createFinishing(files, finished);
+  const std::pair<std::string, FileId> created = createFinishing(files, finished);
+  const std::string& temporary = created.first;
+  const FileId out = created.second;
   bool open = true;
   try {
     auto write = [&](std::span<const std::uint8_t> bytes) { check(files.write(out, bytes), Where::writeFinished); };
