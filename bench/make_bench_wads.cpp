@@ -3,7 +3,18 @@
 //                                   landings, 1,000 teleport lines and 1,000
 //                                   manual doors
 //   make_bench_wads big <MB> <out>  a PWAD of many maps and large lumps
+//   make_bench_wads landings <lines> <landings> <shape> <out>
+//                                   one map for the landing search; shape:
+//     grid    edges of a lattice of 181 x 181 vertices, repeated (reversed
+//             on odd rounds) beyond its 65,160 edges
+//     random  lines between random pairs of 32,000 random vertices
+//     tall    every line runs from the map's top edge to its bottom edge
+//     star    every line passes within about 150 units of the centre, and
+//             the landings crowd round the centre
+//   make_bench_wads table <MB> <out>  a HEXEN.CS of that size: distinct
+//                                   texture lines like WALL1234=ROCK1234
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,6 +59,83 @@ MapBuilder landingMap() {
   return map;
 }
 
+// A fixed sequence, so every run of the benchmark sees the same map.
+struct Lcg {
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  std::uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  }
+  std::int16_t coordinate(int lo = -32768, int hi = 32767) {
+    return static_cast<std::int16_t>(lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1)));
+  }
+};
+
+MapBuilder landingsMap(long lines, long landings, const std::string& shape) {
+  MapBuilder map;
+  Lcg random;
+  for (int s = 0; s < 256; ++s) map.sector();
+  for (int s = 0; s < 1024; ++s) map.side(static_cast<std::int16_t>(s % 256));
+  auto addLine = [&](std::int16_t a, std::int16_t b) {
+    const auto n = static_cast<long>(map.linedefs.size());
+    map.line(a, b, static_cast<std::int16_t>(n % 1024), n % 3 == 0 ? std::int16_t{-1} : static_cast<std::int16_t>((n + 7) % 1024));
+  };
+  if (shape == "grid") {
+    constexpr int kSide = 181, kStep = 360;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        map.vertex(static_cast<std::int16_t>(x * kStep - 32400), static_cast<std::int16_t>(y * kStep - 32400));
+    auto at = [&](int x, int y) { return static_cast<std::int16_t>(y * kSide + x); };
+    for (int round = 0; static_cast<long>(map.linedefs.size()) < lines; ++round)
+      for (int y = 0; y < kSide && static_cast<long>(map.linedefs.size()) < lines; ++y)
+        for (int x = 0; x < kSide && static_cast<long>(map.linedefs.size()) < lines; ++x) {
+          const bool odd = round % 2 == 1;
+          if (x + 1 < kSide) odd ? addLine(at(x + 1, y), at(x, y)) : addLine(at(x, y), at(x + 1, y));
+          if (y + 1 < kSide && static_cast<long>(map.linedefs.size()) < lines)
+            odd ? addLine(at(x, y + 1), at(x, y)) : addLine(at(x, y), at(x, y + 1));
+        }
+  } else if (shape == "random") {
+    for (int v = 0; v < 32000; ++v) map.vertex(random.coordinate(), random.coordinate());
+    while (static_cast<long>(map.linedefs.size()) < lines) {
+      const auto a = static_cast<std::int16_t>(random.next() % 32000), b = static_cast<std::int16_t>(random.next() % 32000);
+      if (a != b) addLine(a, b);
+    }
+  } else if (shape == "tall") {
+    for (int v = 0; v < 16000; ++v) map.vertex(random.coordinate(), 32767);
+    for (int v = 0; v < 16000; ++v) map.vertex(random.coordinate(), -32768);
+    while (static_cast<long>(map.linedefs.size()) < lines)
+      addLine(static_cast<std::int16_t>(random.next() % 16000), static_cast<std::int16_t>(16000 + random.next() % 16000));
+  } else if (shape == "star") {
+    constexpr int kPoints = 32000;
+    for (int v = 0; v < kPoints; ++v) {
+      const double angle = 2 * 3.14159265358979 * v / kPoints;
+      map.vertex(static_cast<std::int16_t>(30000 * std::cos(angle)), static_cast<std::int16_t>(30000 * std::sin(angle)));
+    }
+    while (static_cast<long>(map.linedefs.size()) < lines) {
+      const auto a = static_cast<int>(random.next() % kPoints);
+      const int b = (a + kPoints / 2 + static_cast<int>(random.next() % 101) - 50) % kPoints;
+      addLine(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
+    }
+  } else {
+    std::fprintf(stderr, "unknown shape %s\n", shape.c_str());
+    std::exit(2);
+  }
+  const int spread = shape == "star" ? 2000 : 32767;
+  for (long i = 0; i < landings; ++i) map.thing(random.coordinate(-spread, spread), random.coordinate(-spread, spread), 14);
+  return map;
+}
+
+void saveTable(const std::string& path, long megabytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << "[DEFAULTS]\r\nDEFAULTTEXTURE=GRSTNPB\r\nDEFAULTFLAT=FLOOR00\r\n[TEXTURES]\r\n";
+  char line[64];
+  for (long n = 0; out.tellp() < megabytes * 1024 * 1024; ++n) {
+    std::snprintf(line, sizeof line, "W%07ld=R%07ld\r\n", n, n);
+    out << line;
+  }
+  if (!out) std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +162,18 @@ int main(int argc, char** argv) {
     save(argv[3], wad.build());
     return 0;
   }
-  std::fprintf(stderr, "usage: make_bench_wads landing <out> | big <MB> <out>\n");
+  if (argc == 6 && std::strcmp(argv[1], "landings") == 0) {
+    WadBuilder wad;
+    landingsMap(std::stol(argv[2]), std::stol(argv[3]), argv[4]).addTo(wad, "E1M1");
+    save(argv[5], wad.build());
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "table") == 0) {
+    saveTable(argv[3], std::stol(argv[2]));
+    return 0;
+  }
+  std::fprintf(stderr,
+               "usage: make_bench_wads landing <out> | big <MB> <out> | landings <lines> <landings> <shape> <out> |"
+               " table <MB> <out>\n");
   return 2;
 }

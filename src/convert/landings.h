@@ -8,9 +8,6 @@
 
 namespace kolvard {
 
-// Crossings at or beyond this x are not found.
-inline constexpr std::int64_t kNoCrossing = 32767;
-
 // Index of the source sector holding (px, py), or -1. t is the map's THINGS
 // entry; its LINEDEFS, SIDEDEFS and VERTEXES follow at fixed distances.
 std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std::int16_t py);

@@ -11,22 +11,28 @@ enum class Section { none, defaults, textures, flats, things };
 // The name as the lookups compare it: up to its first zero byte, upper-cased,
 // packed into 8 bytes (equal keys for equal upper-cased texts).
 std::uint64_t nameKey(const LumpName& name) {
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < name.size() && name[i] != 0; ++i) {
-    std::uint8_t c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-    key |= static_cast<std::uint64_t>(c) << (8 * i);
-  }
-  return key;
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) bytes |= std::uint64_t{name[i]} << (8 * i);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  // The lowest zero byte ends the name: keep the bytes below it.
+  const std::uint64_t zeros = (bytes - kOnes) & ~bytes & kHigh;
+  if (zeros != 0) bytes &= ((zeros & (~zeros + 1)) >> 7) - 1;
+  // "a" to "z" lose their 0x20 bit; bytes from 0x80 up are left as they are.
+  const std::uint64_t low7 = bytes & ~kHigh;
+  const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes, pastZ = low7 + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t lower = fromA & ~pastZ & ~bytes & kHigh;
+  return bytes ^ (lower >> 2);
 }
 
-void addName(std::vector<NameMapping>& map, std::unordered_map<std::uint64_t, std::size_t>& index,
-             const std::string& key, const std::string& value) {
+std::uint64_t thingKey(std::int16_t type) { return static_cast<std::uint16_t>(type); }
+
+void addName(std::deque<NameMapping>& map, FirstEntryIndex& index, const std::string& key, const std::string& value) {
   NameMapping m;
   stringToName(key, m.heretic);
   stringToName(value, m.hexen);
-  index.emplace(nameKey(m.heretic), map.size());
-  map.push_back(m);
+  if (index.insert(nameKey(m.heretic), static_cast<std::uint32_t>(map.size()),
+                   [&map](std::uint32_t e) { return nameKey(map[e].heretic); }))
+    map.push_back(m);
 }
 
 void applyLine(const std::string& line, Section& section, ConversionTables& tables) {
@@ -69,8 +75,10 @@ void applyLine(const std::string& line, Section& section, ConversionTables& tabl
       break;
     case Section::things: {
       const ThingMapping m{stringToInt(key), stringToInt(value)};
-      tables.thingIndex.emplace(m.heretic, tables.thingMap.size());
-      tables.thingMap.push_back(m);
+      std::deque<ThingMapping>& map = tables.thingMap;
+      if (tables.thingIndex.insert(thingKey(m.heretic), static_cast<std::uint32_t>(map.size()),
+                                   [&map](std::uint32_t e) { return thingKey(map[e].heretic); }))
+        map.push_back(m);
       break;
     }
     case Section::none:
@@ -163,29 +171,41 @@ void loadConversionTables(FileSystem& files, ConversionTables& tables) {
   check(files.close(file), Where::closeTables);
 }
 
+namespace {
+
+std::uint32_t findName(const std::deque<NameMapping>& map, const FirstEntryIndex& index, const LumpName& name) {
+  return index.find(nameKey(name), [&map](std::uint32_t e) { return nameKey(map[e].heretic); });
+}
+
+std::uint32_t findThing(const ConversionTables& tables, std::int16_t type) {
+  return tables.thingIndex.find(thingKey(type), [&tables](std::uint32_t e) { return thingKey(tables.thingMap[e].heretic); });
+}
+
+}  // namespace
+
 void lookupTexture(const ConversionTables& tables, LumpName& name) {
-  auto it = tables.textureIndex.find(nameKey(name));
-  name = it == tables.textureIndex.end() ? tables.defaultTexture : tables.textureMap[it->second].hexen;
+  const std::uint32_t e = findName(tables.textureMap, tables.textureIndex, name);
+  name = e == FirstEntryIndex::kNone ? tables.defaultTexture : tables.textureMap[e].hexen;
 }
 
 void lookupFlat(const ConversionTables& tables, LumpName& name) {
-  auto it = tables.flatIndex.find(nameKey(name));
-  name = it == tables.flatIndex.end() ? tables.defaultFlat : tables.flatMap[it->second].hexen;
+  const std::uint32_t e = findName(tables.flatMap, tables.flatIndex, name);
+  name = e == FirstEntryIndex::kNone ? tables.defaultFlat : tables.flatMap[e].hexen;
 }
 
 std::int16_t lookupThing(const ConversionTables& tables, std::int16_t type) {
-  auto it = tables.thingIndex.find(type);
-  return it == tables.thingIndex.end() ? tables.defaultThing : tables.thingMap[it->second].hexen;
+  const std::uint32_t e = findThing(tables, type);
+  return e == FirstEntryIndex::kNone ? tables.defaultThing : tables.thingMap[e].hexen;
 }
 
 bool hasTexture(const ConversionTables& tables, const LumpName& name) {
-  return tables.textureIndex.contains(nameKey(name));
+  return findName(tables.textureMap, tables.textureIndex, name) != FirstEntryIndex::kNone;
 }
 
 bool hasFlat(const ConversionTables& tables, const LumpName& name) {
-  return tables.flatIndex.contains(nameKey(name));
+  return findName(tables.flatMap, tables.flatIndex, name) != FirstEntryIndex::kNone;
 }
 
-bool hasThing(const ConversionTables& tables, std::int16_t type) { return tables.thingIndex.contains(type); }
+bool hasThing(const ConversionTables& tables, std::int16_t type) { return findThing(tables, type) != FirstEntryIndex::kNone; }
 
 }  // namespace kolvard

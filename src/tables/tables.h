@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "text/text.h"
 #include "files/files.h"
+#include "tables/first_entry_index.h"
+#include "text/text.h"
 
 namespace kolvard {
 
@@ -26,18 +27,20 @@ struct ThingMapping {
 };
 
 struct ConversionTables {
-  // Entries in the order of their lines; the first match wins.
-  std::vector<NameMapping> textureMap;
-  std::vector<NameMapping> flatMap;
-  std::vector<ThingMapping> thingMap;
+  // Entries in the order of their lines. The first entry of a key is the
+  // one every lookup finds, so a later line for the same key is not kept.
+  // Kept in blocks: a large table file grows without copies.
+  std::deque<NameMapping> textureMap;
+  std::deque<NameMapping> flatMap;
+  std::deque<ThingMapping> thingMap;
   LumpName defaultTexture{};
   LumpName defaultFlat{};
   std::int16_t defaultThing = 0;
   bool defaultsSection = false;  // whether the file has a [DEFAULTS] line
-  // The first entry for each key, so a lookup costs no scan.
-  std::unordered_map<std::uint64_t, std::size_t> textureIndex;
-  std::unordered_map<std::uint64_t, std::size_t> flatIndex;
-  std::unordered_map<std::int16_t, std::size_t> thingIndex;
+  // The entry of each key, so a lookup costs no scan.
+  FirstEntryIndex textureIndex;
+  FirstEntryIndex flatIndex;
+  FirstEntryIndex thingIndex;
 };
 
 // Reads the table file's text into the tables.

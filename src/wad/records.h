@@ -120,10 +120,12 @@ inline void encode(const HexenThing& t, std::span<std::uint8_t, HexenThing::kSiz
 
 struct HereticLinedef {
   static constexpr std::size_t kSize = 14;
-  // Where the vertex numbers lie, for the landing search that reads them
-  // straight from the record's bytes.
+  // Where the vertex and side numbers lie, for the landing search that
+  // reads them straight from the record's bytes.
   static constexpr std::size_t kV1At = 0;
   static constexpr std::size_t kV2At = 2;
+  static constexpr std::size_t kFrontSideAt = 10;
+  static constexpr std::size_t kBackSideAt = 12;
   std::int16_t v1 = 0;
   std::int16_t v2 = 0;
   std::int16_t flags = 0;
@@ -139,8 +141,8 @@ inline void decode(std::span<const std::uint8_t, HereticLinedef::kSize> in, Here
   l.flags = readLe16s(in, 4);
   l.special = readLe16s(in, 6);
   l.tag = readLe16s(in, 8);
-  l.frontSide = readLe16s(in, 10);
-  l.backSide = readLe16s(in, 12);
+  l.frontSide = readLe16s(in, HereticLinedef::kFrontSideAt);
+  l.backSide = readLe16s(in, HereticLinedef::kBackSideAt);
 }
 
 inline void encode(const HereticLinedef& l, std::span<std::uint8_t, HereticLinedef::kSize> out) {
@@ -149,8 +151,8 @@ inline void encode(const HereticLinedef& l, std::span<std::uint8_t, HereticLined
   writeLe16(out, 4, l.flags);
   writeLe16(out, 6, l.special);
   writeLe16(out, 8, l.tag);
-  writeLe16(out, 10, l.frontSide);
-  writeLe16(out, 12, l.backSide);
+  writeLe16(out, HereticLinedef::kFrontSideAt, l.frontSide);
+  writeLe16(out, HereticLinedef::kBackSideAt, l.backSide);
 }
 
 struct HexenLinedef {

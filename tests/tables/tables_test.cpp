@@ -142,6 +142,51 @@ TEST(Lookups, FirstMatchDefaultAndLargeTables) {
   EXPECT_EQ(lookupThing(empty, 1), 0);
 }
 
+TEST(Lookups, NamesCompareUpToTheirFirstZeroByteAndUpperCasedOnlyFromAToZ) {
+  ConversionTables t;
+  parseConversionTables(
+      "[DEFAULTS]\r\nDEFAULTTEXTURE=NONE\r\n[TEXTURES]\r\nAB=FIRST\r\nab=SECOND\r\n\xE1Z=HIGH\r\n@[`{=SIGNS\r\n", t);
+  const struct {
+    LumpName name;
+    const char* hexen;
+  } cases[] = {
+      {makeName("ab"), "FIRST"},
+      {{'A', 'B', 0, 'C', 'D', 0, 0, 0}, "FIRST"},  // the bytes behind a zero byte do not count
+      {{'a', 'b', 0, 0, 0, 0, 0, 'x'}, "FIRST"},
+      {{0xE1, 'z', 0, 0, 0, 0, 0, 0}, "HIGH"},      // 0xE1 stays 0xE1
+      {{0xC1, 'Z', 0, 0, 0, 0, 0, 0}, "NONE"},
+      {makeName("@[`{"), "SIGNS"},                  // the neighbours of the letters stay as they are
+      {makeName("`{@["), "NONE"},
+      {makeName("ABC"), "NONE"},
+      {{'A', 'B', 'A', 'B', 'A', 'B', 'A', 'B'}, "NONE"},
+  };
+  for (const auto& c : cases) {
+    LumpName n = c.name;
+    lookupTexture(t, n);
+    EXPECT_EQ(name(n), c.hexen) << name(c.name);
+  }
+  EXPECT_EQ(t.textureMap.size(), 3u);  // the second AB is never found
+}
+
+TEST(Lookups, ManyKeysEachFindTheirFirstEntry) {
+  std::string text = "[TEXTURES]\r\n";
+  for (int i = 0; i < 60000; ++i) text += "K" + std::to_string(i) + "=V" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 60000; i += 7) text += "k" + std::to_string(i) + "=LATER\r\n";
+  text += "[THINGS]\r\n";
+  for (int i = -32768; i < 32768; i += 3) text += std::to_string(i) + "=" + std::to_string(i / 2) + "\r\n";
+  for (int i = -32768; i < 32768; i += 6) text += std::to_string(i) + "=1\r\n";
+  ConversionTables t;
+  parseConversionTables(text, t);
+  EXPECT_EQ(t.textureMap.size(), 60000u);
+  for (int i = 0; i < 60000; i += 13) {
+    LumpName n = makeName("K" + std::to_string(i));
+    lookupTexture(t, n);
+    ASSERT_EQ(name(n), "V" + std::to_string(i));
+  }
+  for (int i = -32768; i < 32768; ++i)
+    ASSERT_EQ(lookupThing(t, static_cast<std::int16_t>(i)), (i + 32768) % 3 == 0 ? i / 2 : 0) << i;
+}
+
 TEST(LoadTables, ReadsTheFileInChunksAndReportsAMissingOne) {
   testing::FakeFileSystem fs;
   std::string text = "[TEXTURES]\r\n";

@@ -1,0 +1,250 @@
+#include "convert/landing_search.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace kolvard {
+
+namespace {
+
+// The rays are taken a strip of rows at a time. In a strip, every line
+// that spans one of its rays' rows meets the rays from some reach left of
+// its part in the strip up to its right end; a ray then knows every
+// crossing from its point to the reach right of it, and is done when the
+// nearest lies there. Rays left open go again with a longer reach, until
+// the reach spans the whole map. A strip grows while its rays times its
+// rows stay within a bound: every strip visits every line that spans it,
+// and a taller strip meets each line with more rays, so strips are tall
+// where rays are few and low where they crowd.
+constexpr int kBucketShift = 4;  // rays are found in buckets 16 units wide
+constexpr int kBuckets = 65536 >> kBucketShift;
+constexpr int kCoarseShift = 10;  // 64 coarse buckets of 1,024 units
+constexpr std::int32_t kWholeMap = 65535;
+constexpr std::uint32_t kNoLine = LandingSearch::kNoLine;
+
+int bucketOf(std::int32_t x) { return (x + 32768) >> kBucketShift; }
+int coarseOf(std::int32_t x) { return (x + 32768) >> kCoarseShift; }
+std::int32_t lowY(const SearchLine& l) { return std::min(l.y1, l.y2); }
+std::int32_t highY(const SearchLine& l) { return std::max(l.y1, l.y2); }
+
+// Exact: the product is formed exactly in a double (below 2^34) and the
+// quotient, of magnitude at most 65,535, lies further than 2^-17 from any
+// integer it is not, far beyond a double's rounding; truncation toward zero
+// as in integer division.
+std::int32_t crossing(const SearchLine& l, std::int32_t py) {
+  const double q = static_cast<double>(l.x2 - l.x1) * static_cast<double>(py - l.y1) /
+                   static_cast<double>(l.y2 - l.y1);
+  return l.x1 + static_cast<std::int32_t>(q);
+}
+
+// Bits first..last (0..63) set.
+std::uint64_t bitRange(int first, int last) { return (~std::uint64_t{0} >> (63 - (last - first))) << first; }
+
+// The ray takes the line when the line's crossing is nearer, or as near and
+// the line earlier in the lump.
+template <typename Ray>
+inline void meet(Ray& ray, const SearchLine& l) {
+  if ((l.y1 > ray.y) == (l.y2 > ray.y)) return;
+  const std::int32_t xi = crossing(l, ray.y);
+  if (xi < ray.x || xi >= kNoCrossing) return;
+  if (xi < ray.bestX || (xi == ray.bestX && l.index < ray.bestLine)) {
+    ray.bestX = static_cast<std::int16_t>(xi);
+    ray.bestLine = l.index;
+    ray.frontFaces = l.y1 > l.y2;
+    ray.side = ray.frontFaces ? l.frontSide : l.backSide;
+  }
+}
+
+// The same, first ruling out by the line's sweep form a ray whose row it
+// does not span, or whose crossing lies more than a unit left of the ray's
+// point or right of its nearest crossing. Tested without branches: most
+// lines fail, and fail unpredictably.
+template <typename Ray, typename Sweep>
+inline void meet(Ray& ray, const Sweep& w, const SearchLine& l) {
+  const bool spans = (w.low <= ray.y) & (ray.y < w.high);
+  const double near = w.x0 + ray.y * w.slope;
+  if (spans & (near >= ray.x - 2) & (near <= ray.bestX + 2)) meet(ray, l);
+}
+
+}  // namespace
+
+LandingSearch::LandingSearch(std::span<const SearchPoint> points) {
+  // Point, row first, and its place among the points, in one sortable key.
+  std::vector<std::uint64_t> keys(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto y = static_cast<std::uint64_t>(points[i].y + 32768);
+    const auto x = static_cast<std::uint64_t>(points[i].x + 32768);
+    keys[i] = y << 48 | x << 32 | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  rayOfPoint_.resize(points.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::uint64_t point = keys[i] >> 32;
+    if (i == 0 || point != keys[i - 1] >> 32) {
+      Ray ray;
+      ray.y = static_cast<std::int16_t>(static_cast<std::int32_t>(point >> 16) - 32768);
+      ray.x = static_cast<std::int16_t>(static_cast<std::int32_t>(point & 0xFFFF) - 32768);
+      if (rows_.empty() || rows_.back() != ray.y) rows_.push_back(ray.y);
+      minX_ = std::min(minX_, ray.x);
+      rays_.push_back(ray);
+    }
+    rayOfPoint_[keys[i] & 0xFFFF'FFFF] = static_cast<std::uint32_t>(rays_.size() - 1);
+  }
+}
+
+void LandingSearch::add(const SearchLine& line) {
+  // Horizontal lines are never met; a line is met only at rows in
+  // [low y, high y), at a crossing between its two x.
+  if (line.y1 == line.y2) return;
+  if (std::max(line.x1, line.x2) < minX_ || std::min(line.x1, line.x2) >= kNoCrossing) return;
+  auto row = std::lower_bound(rows_.begin(), rows_.end(), lowY(line));
+  if (row == rows_.end() || *row >= highY(line)) return;
+  lines_.push_back(line);
+}
+
+std::vector<LineHit> LandingSearch::hits(const Limits& limits) {
+  // By lowest row, so the strips take their lines in turn; a line drawn
+  // twice keeps only its first, which wins every tie with the second.
+  std::sort(lines_.begin(), lines_.end(), [](const SearchLine& a, const SearchLine& b) {
+    const std::int32_t la = lowY(a), lb = lowY(b);
+    if (la != lb) return la < lb;
+    if (a.x1 != b.x1) return a.x1 < b.x1;
+    if (a.y1 != b.y1) return a.y1 < b.y1;
+    if (a.x2 != b.x2) return a.x2 < b.x2;
+    if (a.y2 != b.y2) return a.y2 < b.y2;
+    return a.index < b.index;
+  });
+  lines_.erase(std::unique(lines_.begin(), lines_.end(),
+                           [](const SearchLine& a, const SearchLine& b) {
+                             return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+                           }),
+               lines_.end());
+
+  sweep_.resize(lines_.size());
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const SearchLine& l = lines_[i];
+    const double slope = static_cast<double>(l.x2 - l.x1) / static_cast<double>(l.y2 - l.y1);
+    sweep_[i] = {static_cast<std::int16_t>(lowY(l)), static_cast<std::int16_t>(highY(l)), std::min(l.x1, l.x2),
+                 std::max(l.x1, l.x2), l.x1 - l.y1 * slope, slope};
+  }
+  std::vector<std::uint32_t> active;
+  std::size_t nextLine = 0;
+  for (std::size_t first = 0; first < rays_.size();) {
+    const std::int32_t top = rays_[first].y;
+    std::size_t end = first + 1;
+    while (end < rays_.size() &&
+           static_cast<std::int64_t>(end + 1 - first) * (rays_[end].y - top + 1) <= limits.stripWork)
+      ++end;
+    // A row is never split: a strip drops the lines that end in it.
+    while (end < rays_.size() && rays_[end].y == rays_[end - 1].y) ++end;
+    searchStrip(first, end, active, nextLine, limits);
+    first = end;
+  }
+
+  std::vector<LineHit> out(rayOfPoint_.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Ray& ray = rays_[rayOfPoint_[i]];
+    if (ray.bestLine != kNoLine) out[i] = {static_cast<std::int32_t>(ray.bestLine), ray.frontFaces, ray.side};
+  }
+  return out;
+}
+
+void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::vector<std::uint32_t>& active,
+                                std::size_t& nextLine, const Limits& limits) {
+  // Rows top..bottom - 1; each bit of `rows` stands for 2^rowShift of them.
+  const std::int32_t top = rays_[firstRay].y;
+  const std::int32_t bottom = rays_[endRay - 1].y + 1;
+  int rowShift = 0;
+  while (((bottom - 1 - top) >> rowShift) > 63) ++rowShift;
+  std::uint64_t rows = 0;
+  std::int32_t minX = kNoCrossing;
+  for (std::size_t r = firstRay; r < endRay; ++r) {
+    rows |= std::uint64_t{1} << ((rays_[r].y - top) >> rowShift);
+    minX = std::min<std::int32_t>(minX, rays_[r].x);
+  }
+  while (nextLine < lines_.size() && lowY(lines_[nextLine]) < bottom)
+    active.push_back(static_cast<std::uint32_t>(nextLine++));
+
+  // The rays by bucket, copied out so that they lie together; `open`
+  // holds those still taking part.
+  std::vector<std::uint32_t>& open = open_;
+  open.resize(endRay - firstRay);
+  for (std::size_t r = firstRay; r < endRay; ++r) open[r - firstRay] = static_cast<std::uint32_t>(r);
+  std::vector<std::uint32_t>& bucketStart = bucketStart_;
+  std::vector<std::uint32_t>& byBucket = byBucket_;
+  std::vector<Ray>& near = nearRays_;
+  auto gather = [&] {
+    bucketStart.assign(kBuckets + 1, 0);
+    for (const std::uint32_t r : open) ++bucketStart[bucketOf(rays_[r].x) + 1];
+    for (int b = 0; b < kBuckets; ++b) bucketStart[b + 1] += bucketStart[b];
+    byBucket.resize(open.size());
+    for (const std::uint32_t r : open) byBucket[bucketStart[bucketOf(rays_[r].x)]++] = r;
+    for (int b = kBuckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];
+    bucketStart[0] = 0;
+    near.resize(byBucket.size());
+    for (std::size_t k = 0; k < byBucket.size(); ++k) near[k] = rays_[byBucket[k]];
+  };
+  auto meetRays = [&](const Piece& p, std::int32_t reach) {
+    const std::uint32_t end = bucketStart[bucketOf(p.hi) + 1];
+    std::uint32_t k = bucketStart[bucketOf(std::max(p.lo - reach, -32768))];
+    if (k == end) return;
+    const Sweep& w = sweep_[p.line];
+    const SearchLine& l = lines_[p.line];
+    for (; k < end; ++k) meet(near[k], w, l);
+  };
+  std::int32_t reach = std::min(limits.firstReach, kWholeMap);
+  gather();
+
+  // Each line's part in the strip: the x between its crossings at the
+  // first and the last rows with a ray that it spans, widened for the
+  // rounding. Lines that end in the strip leave it.
+  // Pieces are kept by where they begin, in coarse buckets, for the rays
+  // that go again.
+  for (std::vector<Piece>& coarse : pieces_) coarse.clear();
+  std::int32_t widest = 0;
+  std::size_t kept = 0;
+  for (const std::uint32_t a : active) {
+    const Sweep& w = sweep_[a];
+    if (w.high <= top) continue;
+    active[kept] = a;
+    kept += w.high > bottom;
+    const std::int32_t from = std::max<std::int32_t>(w.low, top), to = std::min<std::int32_t>(w.high, bottom) - 1;
+    const std::uint64_t spanned = rows & bitRange((from - top) >> rowShift, (to - top) >> rowShift);
+    if (spanned == 0) continue;
+    const std::int32_t firstRow = std::max(from, top + (std::countr_zero(spanned) << rowShift));
+    const std::int32_t lastRow = std::min(to, top + ((64 - std::countl_zero(spanned)) << rowShift) - 1);
+    // A crossing lies within one unit of the real one, toward x1.
+    const double xa = w.x0 + firstRow * w.slope, xb = w.x0 + lastRow * w.slope;
+    const std::int32_t lo = std::max({static_cast<std::int32_t>(std::min(xa, xb)) - 2, std::int32_t{w.xMin}, minX});
+    const std::int32_t hi = std::min({static_cast<std::int32_t>(std::max(xa, xb)) + 2, std::int32_t{w.xMax}, kNoCrossing - 1});
+    if (lo > hi) continue;
+    const Piece piece{a, static_cast<std::int16_t>(lo), static_cast<std::int16_t>(hi)};
+    meetRays(piece, reach);
+    pieces_[static_cast<std::size_t>(coarseOf(lo))].push_back(piece);
+    widest = std::max(widest, hi - lo);
+  }
+  active.resize(kept);
+
+  for (;;) {
+    for (std::size_t k = 0; k < byBucket.size(); ++k) rays_[byBucket[k]] = near[k];
+    if (reach == kWholeMap) break;
+    open.clear();
+    for (const std::uint32_t r : byBucket)
+      if (rays_[r].bestX > rays_[r].x + reach) open.push_back(r);
+    if (open.empty()) break;
+    reach = static_cast<std::int32_t>(
+        std::min<std::int64_t>(kWholeMap, std::max<std::int64_t>(reach, 1) * std::max(limits.reachGrowth, 2)));
+    gather();
+    // Only pieces that begin from the widest piece left of an open ray to
+    // the reach right of it can meet it.
+    std::uint64_t needed = 0;
+    for (const std::uint32_t r : open) {
+      const std::int32_t x = rays_[r].x;
+      needed |= bitRange(coarseOf(std::max(x - widest, -32768)), coarseOf(std::min(x + reach, 32767)));
+    }
+    for (; needed != 0; needed &= needed - 1)
+      for (const Piece& p : pieces_[static_cast<std::size_t>(std::countr_zero(needed))]) meetRays(p, reach);
+  }
+}
+
+}  // namespace kolvard
