@@ -95,10 +95,11 @@ LandingSearch::LandingSearch(std::span<const SearchPoint> points) {
 void LandingSearch::add(const SearchLine& line) {
   // Horizontal lines are never met; a line is met only at rows in
   // [low y, high y), at a crossing between its two x.
-  if (line.y1 == line.y2) return;
+  const std::int32_t low = lowY(line), high = highY(line);
+  if (low == high || rows_.empty() || high <= rows_.front() || low > rows_.back()) return;
   if (std::max(line.x1, line.x2) < minX_ || std::min(line.x1, line.x2) >= kNoCrossing) return;
-  auto row = std::lower_bound(rows_.begin(), rows_.end(), lowY(line));
-  if (row == rows_.end() || *row >= highY(line)) return;
+  auto row = std::lower_bound(rows_.begin(), rows_.end(), low);
+  if (*row >= high) return;
   lines_.push_back(line);
 }
 
@@ -164,6 +165,20 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   }
   while (nextLine < lines_.size() && lowY(lines_[nextLine]) < bottom)
     active.push_back(static_cast<std::uint32_t>(nextLine++));
+
+  // A strip of a few rays meets every line with every ray, at once.
+  if (endRay - firstRay <= static_cast<std::size_t>(limits.fewRays)) {
+    std::size_t kept = 0;
+    for (const std::uint32_t a : active) {
+      const Sweep& w = sweep_[a];
+      if (w.high <= top) continue;
+      active[kept] = a;
+      kept += w.high > bottom;
+      for (std::size_t r = firstRay; r < endRay; ++r) meet(rays_[r], w, lines_[a]);
+    }
+    active.resize(kept);
+    return;
+  }
 
   // The rays by bucket, copied out so that they lie together; `open`
   // holds those still taking part.

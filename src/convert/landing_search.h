@@ -65,6 +65,8 @@ class LandingSearch {
     // the reach of the rays left open grows.
     std::int32_t firstReach = 16;
     std::int32_t reachGrowth = 8;
+    // A strip of at most this many rays meets every line with every ray.
+    std::int32_t fewRays = 8;
   };
 
   // The hit of every point, in the order the points were given.

@@ -1,6 +1,7 @@
 #include "convert/linedefs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convert/translate.h"
 #include "wad/map_access.h"
@@ -22,7 +23,7 @@ std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversio
   const std::int64_t count = recordCount<Sector>(run, sectors);
   RecordView<Sector> view(run, sectors);
   for (std::int64_t i = 0; i < count; ++i)
-    if (view[i].tag == tag) return i;
+    if (view.field16(i, Sector::kTagAt) == tag) return i;
   return -1;
 }
 
@@ -44,7 +45,7 @@ void noteSectorTags(RunContext& run, LinedefConversion& conversion) {
   const std::int64_t count = recordCount<Sector>(run, sectors);
   RecordView<Sector> view(run, sectors);
   for (std::int64_t i = 0; i < count; ++i) {
-    const std::int16_t tag = view[i].tag;
+    const std::int16_t tag = view.field16(i, Sector::kTagAt);
     if (tag >= 1 && tag <= kHighestDoorTag) conversion.takenTags.set(static_cast<std::size_t>(tag));
   }
   conversion.sectorTagsNoted = true;
@@ -74,7 +75,7 @@ void scanLineTags(RunContext& run, LinedefConversion& conversion) {
   RecordView<HereticLinedef> lines(run, conversion.linedefsEntry);
   std::int16_t highest = -1;
   for (std::int64_t i = 0; i < conversion.recordCount; ++i) {
-    const std::int16_t tag = lines[i].tag;
+    const std::int16_t tag = lines.field16(i, HereticLinedef::kTagAt);
     highest = std::max(highest, tag);
     conversion.takenTags.set(static_cast<std::uint16_t>(tag) & 0xFFu);
   }
@@ -94,17 +95,35 @@ void convertLinedefs(RunContext& run, std::int64_t entry) {
   run.console.line("done!");
 
   LumpWriter lump(run, source.name, text + "Pass #2... ");
+  const bool watched = &run.observer != &noObserver();
   RecordView<HereticLinedef> lines(run, entry);
-  for (std::int64_t i = 0; i < conversion.recordCount; ++i) {
-    const HereticLinedef line = lines[i];
-    HexenLinedef out;
-    out.v1 = line.v1;
-    out.v2 = line.v2;
-    const SpecialTranslation special = translateSpecial(run, conversion, line, out);
-    out.frontSide = line.frontSide;
-    out.backSide = line.backSide;
-    run.observer.line(i, line, out, special);
-    lump.writeRecord(out);
+  RecordView<HereticLinedef>::Bytes scratch;
+  for (std::int64_t i = 0; i < conversion.recordCount;) {
+    auto [bytes, inBlock] = lines.run(i, scratch);
+    const std::int64_t end = std::min(conversion.recordCount, i + inBlock);
+    for (; i < end; ++i, bytes += HereticLinedef::kSize) {
+      const std::span<const std::uint8_t, HereticLinedef::kSize> in(bytes, HereticLinedef::kSize);
+      // Most lines have no special the table knows: they keep their flags
+      // and lose the special, which unwatched is a copy of their bytes.
+      if (!watched && findSpecialRule(readLe16s(in, HereticLinedef::kSpecialAt)) == nullptr) {
+        std::uint8_t* o = lump.space<HexenLinedef::kSize>().data();
+        static_assert(HexenLinedef::kSpecialAt == HereticLinedef::kSpecialAt);
+        std::memcpy(o, bytes, HereticLinedef::kSpecialAt);  // the vertices and the flags
+        std::memset(o + HexenLinedef::kSpecialAt, 0, HexenLinedef::kFrontSideAt - HexenLinedef::kSpecialAt);
+        std::memcpy(o + HexenLinedef::kFrontSideAt, bytes + HereticLinedef::kFrontSideAt, 4);  // the sides
+        continue;
+      }
+      HereticLinedef line;
+      decode(in, line);
+      HexenLinedef out;
+      out.v1 = line.v1;
+      out.v2 = line.v2;
+      const SpecialTranslation special = translateSpecial(run, conversion, line, out);
+      out.frontSide = line.frontSide;
+      out.backSide = line.backSide;
+      run.observer.line(i, line, out, special);
+      lump.writeRecord(out);
+    }
   }
   lump.finish();
 }

@@ -8,14 +8,29 @@
 
 namespace kolvard {
 
+namespace {
+
+constexpr LumpName fixedName(std::string_view text) {
+  LumpName name{};
+  for (std::size_t i = 0; i < text.size(); ++i) name[i] = static_cast<std::uint8_t>(text[i]);
+  return name;
+}
+
+}  // namespace
+
 LumpClass classifyLump(LumpName name) {
-  const std::string text = upperCase(nameToString(name));
-  if (text.size() >= 3 && text[0] == 'E' && text[2] == 'M') return LumpClass::mapMarker;
-  if (text == "THINGS") return LumpClass::things;
-  if (text == "LINEDEFS") return LumpClass::linedefs;
-  if (text == "SIDEDEFS") return LumpClass::sidedefs;
-  if (text == "SECTORS") return LumpClass::sectors;
-  if (text == "BLOCKMAP") return LumpClass::blockmap;
+  // The name up to its first zero byte, upper-cased, compared as a whole.
+  std::size_t length = 0;
+  while (length < name.size() && name[length] != 0) ++length;
+  for (std::size_t i = length; i < name.size(); ++i) name[i] = 0;
+  for (std::uint8_t& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+  if (length >= 3 && name[0] == 'E' && name[2] == 'M') return LumpClass::mapMarker;
+  if (name == fixedName("THINGS")) return LumpClass::things;
+  if (name == fixedName("LINEDEFS")) return LumpClass::linedefs;
+  if (name == fixedName("SIDEDEFS")) return LumpClass::sidedefs;
+  if (name == fixedName("SECTORS")) return LumpClass::sectors;
+  if (name == fixedName("BLOCKMAP")) return LumpClass::blockmap;
   return LumpClass::other;
 }
 

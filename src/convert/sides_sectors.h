@@ -9,8 +9,6 @@
 
 namespace kolvard {
 
-void convertSidedef(const ConversionTables& tables, Sidedef& side);
-void convertSector(const ConversionTables& tables, Sector& sector);
 void convertSidedefs(RunContext& run, std::int64_t entry);
 void convertSectors(RunContext& run, std::int64_t entry);
 

@@ -77,10 +77,25 @@ SpecialOutcome doorOutcome(DoorTagResult result) {
 
 std::span<const SpecialRule> specialRules() { return kRules; }
 
+namespace {
+
+// For each Heretic special up to the highest in the table, its rule's place
+// plus one, or 0: one load per line instead of a search.
+constexpr std::size_t kRuleSlots = 104;
+constexpr std::array<std::uint8_t, kRuleSlots> kRuleOfSpecial = [] {
+  std::array<std::uint8_t, kRuleSlots> slots{};
+  for (std::size_t i = 0; i < kRules.size(); ++i)
+    slots[static_cast<std::size_t>(kRules[i].heretic)] = static_cast<std::uint8_t>(i + 1);
+  return slots;
+}();
+static_assert(kRules.back().heretic < static_cast<std::int16_t>(kRuleSlots));
+
+}  // namespace
+
 const SpecialRule* findSpecialRule(std::int16_t heretic) {
-  auto it = std::lower_bound(kRules.begin(), kRules.end(), heretic,
-                             [](const SpecialRule& r, std::int16_t n) { return r.heretic < n; });
-  return it != kRules.end() && it->heretic == heretic ? &*it : nullptr;
+  if (heretic < 0 || static_cast<std::size_t>(heretic) >= kRuleSlots) return nullptr;
+  const std::uint8_t slot = kRuleOfSpecial[static_cast<std::size_t>(heretic)];
+  return slot == 0 ? nullptr : &kRules[slot - 1];
 }
 
 SpecialTranslation translateSpecial(RunContext& run, LinedefConversion& conversion, const HereticLinedef& line,

@@ -1,6 +1,8 @@
 #include "tables/tables.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace kolvard {
 
@@ -12,7 +14,11 @@ enum class Section { none, defaults, textures, flats, things };
 // packed into 8 bytes (equal keys for equal upper-cased texts).
 std::uint64_t nameKey(const LumpName& name) {
   std::uint64_t bytes = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) bytes |= std::uint64_t{name[i]} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bytes, name.data(), sizeof bytes);
+  } else {
+    for (std::size_t i = 0; i < name.size(); ++i) bytes |= std::uint64_t{name[i]} << (8 * i);
+  }
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   // The lowest zero byte ends the name: keep the bytes below it.
   const std::uint64_t zeros = (bytes - kOnes) & ~bytes & kHigh;
@@ -75,7 +81,7 @@ void applyLine(const std::string& line, Section& section, ConversionTables& tabl
       break;
     case Section::things: {
       const ThingMapping m{stringToInt(key), stringToInt(value)};
-      std::deque<ThingMapping>& map = tables.thingMap;
+      std::vector<ThingMapping>& map = tables.thingMap;
       if (tables.thingIndex.insert(thingKey(m.heretic), static_cast<std::uint32_t>(map.size()),
                                    [&map](std::uint32_t e) { return thingKey(map[e].heretic); }))
         map.push_back(m);

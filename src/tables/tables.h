@@ -1,7 +1,9 @@
 // The conversion table file "HEXEN.CS" and the lookups through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -29,10 +31,10 @@ struct ThingMapping {
 struct ConversionTables {
   // Entries in the order of their lines. The first entry of a key is the
   // one every lookup finds, so a later line for the same key is not kept.
-  // Kept in blocks: a large table file grows without copies.
+  // Names are kept in blocks: a large table file grows without copies.
   std::deque<NameMapping> textureMap;
   std::deque<NameMapping> flatMap;
-  std::deque<ThingMapping> thingMap;
+  std::vector<ThingMapping> thingMap;  // at most one entry per 16-bit type
   LumpName defaultTexture{};
   LumpName defaultFlat{};
   std::int16_t defaultThing = 0;
@@ -53,6 +55,48 @@ std::vector<std::string> tableFileLines(std::string_view text);
 
 void lookupTexture(const ConversionTables& tables, LumpName& name);
 void lookupFlat(const ConversionTables& tables, LumpName& name);
+
+// The lookups of one lump, remembered: a map's names repeat from record to
+// record, and a name seen before costs one compare. The tables must not
+// change while it is in use.
+class LookupMemo {
+ public:
+  using Lookup = void (*)(const ConversionTables&, LumpName&);
+  // Every slot starts out holding the empty name's lookup, so no slot is
+  // ever unfilled.
+  LookupMemo(const ConversionTables& tables, Lookup lookup) : tables_(tables), lookup_(lookup) {
+    LumpName empty{};
+    lookup_(tables_, empty);
+    slots_.fill({0, empty});
+  }
+
+  void rename(LumpName& name) { renameAt(name.data()); }
+
+  // The same for the 8 bytes of a name inside a record.
+  void renameAt(std::uint8_t* bytes) {
+    std::uint64_t raw;
+    std::memcpy(&raw, bytes, sizeof raw);
+    Slot& slot = slots_[(raw * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    if (slot.from != raw) {
+      LumpName name;
+      std::memcpy(name.data(), bytes, name.size());
+      lookup_(tables_, name);
+      slot = {raw, name};
+    }
+    std::memcpy(bytes, slot.to.data(), slot.to.size());
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  struct Slot {
+    std::uint64_t from;  // the name's 8 bytes as they stand
+    LumpName to;
+  };
+  const ConversionTables& tables_;
+  Lookup lookup_;
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+};
+
 std::int16_t lookupThing(const ConversionTables& tables, std::int16_t type);
 // Whether the texture, flat or thing type has an entry of its own.
 bool hasTexture(const ConversionTables& tables, const LumpName& name);

@@ -19,7 +19,22 @@ std::string nameToString(const LumpName& name) {
   return out;
 }
 
-std::string shownName(const LumpName& name) { return shownText(nameToString(name)); }
+namespace {
+
+char shownChar(std::uint8_t byte) {
+  return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F) ? '?' : static_cast<char>(byte);
+}
+
+}  // namespace
+
+std::string shownName(const LumpName& name) {
+  std::string out;
+  for (std::uint8_t byte : name) {
+    if (byte == 0) break;
+    out.push_back(shownChar(byte));
+  }
+  return out;
+}
 
 void stringToName(std::string_view s, LumpName& name) {
   name.fill(0);
@@ -114,10 +129,7 @@ std::string upperCase(std::string_view s) {
 
 std::string shownText(std::string_view s) {
   std::string out(s);
-  for (char& c : out) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) c = '?';
-  }
+  for (char& c : out) c = shownChar(static_cast<std::uint8_t>(c));
   return out;
 }
 

@@ -65,6 +65,12 @@ class RecordView {
     return {first, (static_cast<std::int64_t>(windowLength_) - 1 - offset) / kSize + 1};
   }
 
+  // A 16-bit field of record index, read alone.
+  std::int16_t field16(std::int64_t index, std::size_t at) {
+    Bytes scratch;
+    return readLe16s(std::span<const std::uint8_t>(bytes(index, scratch), Record::kSize), at);
+  }
+
   Record operator[](std::int64_t index) {
     Bytes scratch;
     Record record;

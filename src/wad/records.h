@@ -120,10 +120,13 @@ inline void encode(const HexenThing& t, std::span<std::uint8_t, HexenThing::kSiz
 
 struct HereticLinedef {
   static constexpr std::size_t kSize = 14;
-  // Where the vertex and side numbers lie, for the landing search that
-  // reads them straight from the record's bytes.
+  // Where the fields lie, for the landing search and the linedef
+  // conversion that read them straight from the record's bytes.
   static constexpr std::size_t kV1At = 0;
   static constexpr std::size_t kV2At = 2;
+  static constexpr std::size_t kFlagsAt = 4;
+  static constexpr std::size_t kSpecialAt = 6;
+  static constexpr std::size_t kTagAt = 8;
   static constexpr std::size_t kFrontSideAt = 10;
   static constexpr std::size_t kBackSideAt = 12;
   std::int16_t v1 = 0;
@@ -138,9 +141,9 @@ struct HereticLinedef {
 inline void decode(std::span<const std::uint8_t, HereticLinedef::kSize> in, HereticLinedef& l) {
   l.v1 = readLe16s(in, HereticLinedef::kV1At);
   l.v2 = readLe16s(in, HereticLinedef::kV2At);
-  l.flags = readLe16s(in, 4);
-  l.special = readLe16s(in, 6);
-  l.tag = readLe16s(in, 8);
+  l.flags = readLe16s(in, HereticLinedef::kFlagsAt);
+  l.special = readLe16s(in, HereticLinedef::kSpecialAt);
+  l.tag = readLe16s(in, HereticLinedef::kTagAt);
   l.frontSide = readLe16s(in, HereticLinedef::kFrontSideAt);
   l.backSide = readLe16s(in, HereticLinedef::kBackSideAt);
 }
@@ -148,15 +151,18 @@ inline void decode(std::span<const std::uint8_t, HereticLinedef::kSize> in, Here
 inline void encode(const HereticLinedef& l, std::span<std::uint8_t, HereticLinedef::kSize> out) {
   writeLe16(out, HereticLinedef::kV1At, l.v1);
   writeLe16(out, HereticLinedef::kV2At, l.v2);
-  writeLe16(out, 4, l.flags);
-  writeLe16(out, 6, l.special);
-  writeLe16(out, 8, l.tag);
+  writeLe16(out, HereticLinedef::kFlagsAt, l.flags);
+  writeLe16(out, HereticLinedef::kSpecialAt, l.special);
+  writeLe16(out, HereticLinedef::kTagAt, l.tag);
   writeLe16(out, HereticLinedef::kFrontSideAt, l.frontSide);
   writeLe16(out, HereticLinedef::kBackSideAt, l.backSide);
 }
 
 struct HexenLinedef {
   static constexpr std::size_t kSize = 16;
+  static constexpr std::size_t kSpecialAt = 6;
+  static constexpr std::size_t kArgsAt = 7;
+  static constexpr std::size_t kFrontSideAt = 12;
   std::int16_t v1 = 0;
   std::int16_t v2 = 0;
   std::int16_t flags = 0;
@@ -170,9 +176,9 @@ inline void decode(std::span<const std::uint8_t, HexenLinedef::kSize> in, HexenL
   l.v1 = readLe16s(in, 0);
   l.v2 = readLe16s(in, 2);
   l.flags = readLe16s(in, 4);
-  l.special = in[6];
-  readBytes(in, 7, l.args);
-  l.frontSide = readLe16s(in, 12);
+  l.special = in[HexenLinedef::kSpecialAt];
+  readBytes(in, HexenLinedef::kArgsAt, l.args);
+  l.frontSide = readLe16s(in, HexenLinedef::kFrontSideAt);
   l.backSide = readLe16s(in, 14);
 }
 
@@ -180,14 +186,18 @@ inline void encode(const HexenLinedef& l, std::span<std::uint8_t, HexenLinedef::
   writeLe16(out, 0, l.v1);
   writeLe16(out, 2, l.v2);
   writeLe16(out, 4, l.flags);
-  out[6] = l.special;
-  writeBytes(out, 7, l.args);
-  writeLe16(out, 12, l.frontSide);
+  out[HexenLinedef::kSpecialAt] = l.special;
+  writeBytes(out, HexenLinedef::kArgsAt, l.args);
+  writeLe16(out, HexenLinedef::kFrontSideAt, l.frontSide);
   writeLe16(out, 14, l.backSide);
 }
 
 struct Sidedef {
   static constexpr std::size_t kSize = 30;
+  // Where the names lie, for the conversion that renames them in place.
+  static constexpr std::size_t kUpperTextureAt = 4;
+  static constexpr std::size_t kLowerTextureAt = 12;
+  static constexpr std::size_t kMiddleTextureAt = 20;
   std::int16_t xOffset = 0;
   std::int16_t yOffset = 0;
   LumpName upperTexture{};
@@ -199,23 +209,29 @@ struct Sidedef {
 inline void decode(std::span<const std::uint8_t, Sidedef::kSize> in, Sidedef& s) {
   s.xOffset = readLe16s(in, 0);
   s.yOffset = readLe16s(in, 2);
-  readBytes(in, 4, s.upperTexture);
-  readBytes(in, 12, s.lowerTexture);
-  readBytes(in, 20, s.middleTexture);
+  readBytes(in, Sidedef::kUpperTextureAt, s.upperTexture);
+  readBytes(in, Sidedef::kLowerTextureAt, s.lowerTexture);
+  readBytes(in, Sidedef::kMiddleTextureAt, s.middleTexture);
   s.sector = readLe16s(in, 28);
 }
 
 inline void encode(const Sidedef& s, std::span<std::uint8_t, Sidedef::kSize> out) {
   writeLe16(out, 0, s.xOffset);
   writeLe16(out, 2, s.yOffset);
-  writeBytes(out, 4, s.upperTexture);
-  writeBytes(out, 12, s.lowerTexture);
-  writeBytes(out, 20, s.middleTexture);
+  writeBytes(out, Sidedef::kUpperTextureAt, s.upperTexture);
+  writeBytes(out, Sidedef::kLowerTextureAt, s.lowerTexture);
+  writeBytes(out, Sidedef::kMiddleTextureAt, s.middleTexture);
   writeLe16(out, 28, s.sector);
 }
 
 struct Sector {
   static constexpr std::size_t kSize = 26;
+  // Where the names and the special lie, for the conversion that changes
+  // them in place; the tag, for the tag searches that read it alone.
+  static constexpr std::size_t kFloorFlatAt = 4;
+  static constexpr std::size_t kCeilingFlatAt = 12;
+  static constexpr std::size_t kSpecialAt = 22;
+  static constexpr std::size_t kTagAt = 24;
   std::int16_t floorHeight = 0;
   std::int16_t ceilingHeight = 0;
   LumpName floorFlat{};
@@ -228,21 +244,21 @@ struct Sector {
 inline void decode(std::span<const std::uint8_t, Sector::kSize> in, Sector& s) {
   s.floorHeight = readLe16s(in, 0);
   s.ceilingHeight = readLe16s(in, 2);
-  readBytes(in, 4, s.floorFlat);
-  readBytes(in, 12, s.ceilingFlat);
+  readBytes(in, Sector::kFloorFlatAt, s.floorFlat);
+  readBytes(in, Sector::kCeilingFlatAt, s.ceilingFlat);
   s.lightLevel = readLe16s(in, 20);
-  s.special = readLe16s(in, 22);
-  s.tag = readLe16s(in, 24);
+  s.special = readLe16s(in, Sector::kSpecialAt);
+  s.tag = readLe16s(in, Sector::kTagAt);
 }
 
 inline void encode(const Sector& s, std::span<std::uint8_t, Sector::kSize> out) {
   writeLe16(out, 0, s.floorHeight);
   writeLe16(out, 2, s.ceilingHeight);
-  writeBytes(out, 4, s.floorFlat);
-  writeBytes(out, 12, s.ceilingFlat);
+  writeBytes(out, Sector::kFloorFlatAt, s.floorFlat);
+  writeBytes(out, Sector::kCeilingFlatAt, s.ceilingFlat);
   writeLe16(out, 20, s.lightLevel);
-  writeLe16(out, 22, s.special);
-  writeLe16(out, 24, s.tag);
+  writeLe16(out, Sector::kSpecialAt, s.special);
+  writeLe16(out, Sector::kTagAt, s.tag);
 }
 
 struct Vertex {

@@ -155,8 +155,8 @@ void createOutputWad(WadFiles& run, const std::string& path) {
   out.header.directoryOffset = WadHeader::kSize;
   out.dataOffset = WadHeader::kSize;
   out.directory.clear();
-  out.pending.clear();
-  out.pending.reserve(OutputWad::kBufferSize);
+  out.pending = 0;
+  out.buffer.resize(OutputWad::kBufferSize);
   std::array<std::uint8_t, WadHeader::kSize> bytes{};
   encode(out.header, bytes);
   check(run.files.write(out.file, bytes), Where::writeTargetHeader);
@@ -183,21 +183,22 @@ void setLumpSize(WadFiles& run, std::int64_t size) {
 
 void writeTarget(WadFiles& run, std::span<const std::uint8_t> bytes) {
   OutputWad& out = run.output;
-  if (out.pending.size() + bytes.size() > OutputWad::kBufferSize) {
+  if (out.pending + bytes.size() > OutputWad::kBufferSize) {
     flushTarget(run);
     if (bytes.size() >= OutputWad::kBufferSize) {
       check(run.files.write(out.file, bytes), Where::writeLumpData);
       return;
     }
   }
-  out.pending.insert(out.pending.end(), bytes.begin(), bytes.end());
+  std::memcpy(out.buffer.data() + out.pending, bytes.data(), bytes.size());
+  out.pending += bytes.size();
 }
 
 void flushTarget(WadFiles& run) {
   OutputWad& out = run.output;
-  if (out.pending.empty()) return;
-  check(run.files.write(out.file, out.pending), Where::writeLumpData);
-  out.pending.clear();
+  if (out.pending == 0) return;
+  check(run.files.write(out.file, std::span<const std::uint8_t>(out.buffer.data(), out.pending)), Where::writeLumpData);
+  out.pending = 0;
 }
 
 std::int64_t lumpCount(const WadFiles& run) { return static_cast<std::int64_t>(run.input.directory.size()); }
@@ -208,7 +209,9 @@ LumpEntry sourceEntry(const WadFiles& run, std::int64_t entry) {
 }
 
 std::string progressText(std::string_view verb, const LumpName& name) {
-  std::string text(verb);
+  std::string text;
+  text.reserve(verb.size() + 20);  // one allocation: the text, the name and its quotes
+  text += verb;
   text += " Lump \"";
   text += shownName(name);
   text += "\"... ";
@@ -240,11 +243,9 @@ void copyLump(WadFiles& run, std::int64_t entry) {
   // host without passing through it.
   constexpr std::int64_t kDirectCopy = 64 * 1024;
   if (source.size < kDirectCopy) {
-    std::array<std::uint8_t, 4096> buffer;
     for (std::int64_t done = 0; done < source.size;) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(source.size - done, 4096));
-      readInput(run, source.filePos + done, std::span(buffer.data(), n), Where::readLumpData);
-      lump.write(std::span<const std::uint8_t>(buffer.data(), n));
+      readInput(run, source.filePos + done, lump.space(n), Where::readLumpData);
       done += static_cast<std::int64_t>(n);
     }
   } else {

@@ -52,7 +52,9 @@ struct OutputWad {
   WadHeader header;
   std::vector<LumpEntry> directory;
   std::int64_t dataOffset = WadHeader::kSize;  // the running data offset
-  std::vector<std::uint8_t> pending;           // bytes not yet written
+  // The target's buffer: its first `pending` bytes are not yet written.
+  std::vector<std::uint8_t> buffer;
+  std::size_t pending = 0;
 };
 
 // What every converter works with: the two files and the console.
@@ -98,6 +100,10 @@ void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8
 
 // Appends bytes to the target at the running write position.
 void writeTarget(WadFiles& run, std::span<const std::uint8_t> bytes);
+// Room for n more bytes at the end of the target's buffer (n below its
+// size), written out first when they would not fit: the same bytes at the
+// same moments as writeTarget of n bytes, filled in place.
+inline std::span<std::uint8_t> targetSpace(WadFiles& run, std::size_t n);
 // Writes out the buffered bytes. The buffer is written when it fills, before
 // a lump that the host copies directly, and when the target is finished.
 void flushTarget(WadFiles& run);
@@ -119,9 +125,16 @@ class LumpWriter {
   void write(std::span<const std::uint8_t> bytes);
   template <typename Record>
   void writeRecord(const Record& record) {
-    std::array<std::uint8_t, Record::kSize> bytes;
-    encode(record, bytes);
-    write(bytes);
+    encode(record, space<Record::kSize>());
+  }
+  // Room for the lump's next n bytes, to be filled in place.
+  std::span<std::uint8_t> space(std::size_t n) {
+    written_ += static_cast<std::int64_t>(n);
+    return targetSpace(run_, n);
+  }
+  template <std::size_t N>
+  std::span<std::uint8_t, N> space() {
+    return std::span<std::uint8_t, N>(space(N).data(), N);
   }
   void finish();
 
@@ -130,5 +143,13 @@ class LumpWriter {
   bool sized_;
   std::int64_t written_ = 0;
 };
+
+inline std::span<std::uint8_t> targetSpace(WadFiles& run, std::size_t n) {
+  OutputWad& out = run.output;
+  if (out.pending + n > OutputWad::kBufferSize) flushTarget(run);
+  const std::span<std::uint8_t> room(out.buffer.data() + out.pending, n);
+  out.pending += n;
+  return room;
+}
 
 }  // namespace kolvard

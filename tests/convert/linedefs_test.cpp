@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "convert/lumps.h"
+#include "convert/translate.h"
+#include "convert/observer.h"
 #include "support/conversion.h"
 
 namespace kolvard {
@@ -30,6 +32,49 @@ Converted convertMap(const MapBuilder& map, std::int16_t firstTid = 0) {
   const testing::ParsedWad out = conv.finish();
   return {conv.console.text(), testing::unpack<HexenLinedef>(out.lump(2)), testing::unpack<Sector>(out.lump(8)),
           testing::unpack<HexenThing>(out.lump(1)), conv.workingCopy()};
+}
+
+TEST(ConvertLinedefs, WatchedOrNotTheSameLinesSectorsAndWorkingCopy) {
+  // Every special the table knows and some it does not, on lines whose back
+  // sides reach door sectors, teleport targets and nothing.
+  MapBuilder map;
+  for (int i = 0; i < 40; ++i) map.sector("FLOOR00", "FLAT504", static_cast<std::int16_t>(i % 3 == 0 ? i : 0));
+  for (int i = 0; i < 40; ++i) map.side(static_cast<std::int16_t>(i));
+  for (int i = 0; i < 30; ++i) map.thing(static_cast<std::int16_t>(i * 10), 5, 14);
+  std::uint32_t noise = 99;
+  auto next = [&] { return noise = noise * 1103515245u + 12345u; };
+  for (int i = 0; i < 600; ++i) {
+    const std::int16_t a = map.vertex(static_cast<std::int16_t>(next() % 512), static_cast<std::int16_t>(next() % 512));
+    const std::int16_t b = map.vertex(static_cast<std::int16_t>(next() % 512), static_cast<std::int16_t>(next() % 512));
+    const auto special = static_cast<std::int16_t>(next() % 3 == 0 ? 0 : static_cast<int>(next() % 110) - 3);
+    map.line(a, b, static_cast<std::int16_t>(next() % 40), static_cast<std::int16_t>(static_cast<int>(next() % 44) - 2),
+             special, static_cast<std::int16_t>(next() % 50));
+    map.linedefs.back().flags = static_cast<std::int16_t>(next());
+  }
+  // Lumps of 0xFF first, so that the target's buffer holds old bytes where
+  // the lines go: every byte of a line must be written.
+  testing::WadBuilder wad;
+  wad.lump("FILLER1", testing::Bytes(60000, 0xFF)).lump("FILLER2", testing::Bytes(60000, 0xFF));
+  map.addTo(wad, "E1M1");
+  const testing::Bytes source = wad.build();
+  ConversionObserver watching;  // a caller's observer that happens to ignore everything
+  testing::Conversion plain(source, kTable), watched(source, kTable, watching);
+  convertLumps(plain.run);
+  convertLumps(watched.run);
+  EXPECT_EQ(plain.console.text(), watched.console.text());
+  const testing::ParsedWad a = plain.finish(), b = watched.finish();
+  ASSERT_EQ(a.directory.size(), b.directory.size());
+  for (std::size_t i = 0; i < a.directory.size(); ++i) EXPECT_EQ(a.lump(i), b.lump(i)) << a.name(i);
+  EXPECT_EQ(plain.workingCopy(), watched.workingCopy());
+  const auto lines = testing::unpack<HexenLinedef>(a.lump(4));
+  ASSERT_EQ(lines.size(), 600u);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (findSpecialRule(map.linedefs[i].special) == nullptr) {
+      EXPECT_EQ(lines[i].special, 0) << i;
+      EXPECT_EQ(lines[i].args, (Args{})) << i;
+      EXPECT_EQ(lines[i].flags, map.linedefs[i].flags) << i;
+      EXPECT_EQ(lines[i].backSide, map.linedefs[i].backSide) << i;
+    }
 }
 
 TEST(ConvertLinedefs, ManualDoorsTagTheirSectorsAfterTheHighestLineTag) {

@@ -12,11 +12,13 @@ namespace kolvard::testing {
 struct Conversion {
   FakeFileSystem fs;
   CapturedConsole console;
-  RunContext run{fs, console};
+  RunContext run;
 
   // Opens the source as the working copy and creates the target; the table
   // text, when given, is parsed into the run's tables.
-  explicit Conversion(const Bytes& source, const std::string& table = "") {
+  explicit Conversion(const Bytes& source, const std::string& table = "",
+                      ConversionObserver& observer = noObserver())
+      : run(fs, console, observer) {
     fs.files["IN.WAD"] = source;
     openInputWad(run, "IN.WAD");
     createOutputWad(run, "OUT.WAD");
