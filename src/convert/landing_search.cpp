@@ -103,7 +103,7 @@ void LandingSearch::add(const SearchLine& line) {
   lines_.push_back(line);
 }
 
-std::vector<LineHit> LandingSearch::hits(const Limits& limits) {
+void LandingSearch::search(const Limits& limits) {
   // By lowest row, so the strips take their lines in turn; a line drawn
   // twice keeps only its first, which wins every tie with the second.
   std::sort(lines_.begin(), lines_.end(), [](const SearchLine& a, const SearchLine& b) {
@@ -141,13 +141,15 @@ std::vector<LineHit> LandingSearch::hits(const Limits& limits) {
     searchStrip(first, end, active, nextLine, limits);
     first = end;
   }
+  // What the rays found is all that is needed from here on.
+  std::vector<SearchLine>().swap(lines_);
+  std::vector<Sweep>().swap(sweep_);
+}
 
-  std::vector<LineHit> out(rayOfPoint_.size());
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const Ray& ray = rays_[rayOfPoint_[i]];
-    if (ray.bestLine != kNoLine) out[i] = {static_cast<std::int32_t>(ray.bestLine), ray.frontFaces, ray.side};
-  }
-  return out;
+LineHit LandingSearch::hit(std::size_t point) const {
+  const Ray& ray = rays_[rayOfPoint_[point]];
+  if (ray.bestLine == kNoLine) return {};
+  return {static_cast<std::int32_t>(ray.bestLine), ray.frontFaces, ray.side};
 }
 
 void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::vector<std::uint32_t>& active,

@@ -60,7 +60,7 @@ class LandingSearch {
   // How the work is cut up; the hits do not depend on it.
   struct Limits {
     // A strip grows while its rays times its rows stay within this.
-    std::int64_t stripWork = std::int64_t{1} << 18;
+    std::int64_t stripWork = std::int64_t{1} << 20;
     // How far right of its point a ray first looks, and by what factor
     // the reach of the rays left open grows.
     std::int32_t firstReach = 16;
@@ -69,9 +69,11 @@ class LandingSearch {
     std::int32_t fewRays = 8;
   };
 
-  // The hit of every point, in the order the points were given.
-  std::vector<LineHit> hits(const Limits& limits);
-  std::vector<LineHit> hits() { return hits(Limits{}); }
+  // Finds the hit of every point, once the lines are in.
+  void search(const Limits& limits);
+  void search() { search(Limits{}); }
+  // The hit of the given point (by its place among the points given).
+  LineHit hit(std::size_t point) const;
 
   // Lines kept so far.
   std::size_t lineCount() const { return lines_.size(); }

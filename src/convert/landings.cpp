@@ -50,7 +50,8 @@ std::int16_t findSectorAt(RunContext& run, std::int64_t t, std::int16_t px, std:
   const SearchPoint point{px, py};
   LandingSearch search({&point, 1});
   addMapLines(run, t, search);
-  return sectorFacing(run, t, search.hits().front());
+  search.search();
+  return sectorFacing(run, t, search.hit(0));
 }
 
 void resolveTeleportLandings(RunContext& run, std::int64_t t) {
@@ -62,8 +63,8 @@ void resolveTeleportLandings(RunContext& run, std::int64_t t) {
     LandingSearch search(points);
     points = {};
     addMapLines(run, t, search);
-    const std::vector<LineHit> hits = search.hits();
-    for (std::size_t i = 0; i < hits.size(); ++i) run.landings[i].sector = sectorFacing(run, t, hits[i]);
+    search.search();
+    for (std::size_t i = 0; i < run.landings.size(); ++i) run.landings[i].sector = sectorFacing(run, t, search.hit(i));
   }
   run.observer.landings(run.landings);
   run.console.line("done!");

@@ -146,7 +146,10 @@ std::vector<LineHit> searchAll(const std::vector<SearchLine>& lines, const std::
   LandingSearch search(points);
   search.reserve(lines.size());
   for (const SearchLine& l : lines) search.add(l);
-  return search.hits(limits);
+  search.search(limits);
+  std::vector<LineHit> hits;
+  for (std::size_t i = 0; i < points.size(); ++i) hits.push_back(search.hit(i));
+  return hits;
 }
 
 TEST(LandingSearch, SameHitsAsTestingEveryLine) {
@@ -209,7 +212,8 @@ TEST(LandingSearch, KeepsOnlyLinesARayCanMeet) {
   search.add({32767, 0, 32767, 30, 4});  // crossings at 32767 only
   search.add({50, 0, 60, 11, 5});     // kept
   EXPECT_EQ(search.lineCount(), 1u);
-  EXPECT_EQ(search.hits()[0].line, 5);
+  search.search();
+  EXPECT_EQ(search.hit(0).line, 5);
 }
 
 // Whole maps, read from the working copy: vertex and side numbers outside
