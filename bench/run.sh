@@ -1,61 +1,145 @@
 #!/bin/sh
-# Reproduces the Performance figures of the README. Usage: bench/run.sh
+# Reproduces the Performance figures of the README, each beside its target.
+# Usage: bench/run.sh [quick]   (quick: no 1,000 MB source, no 1,000,000-line maps)
 # Needs: freedoom, valgrind, strace, /usr/bin/time (tools/setup.sh installs
-# them). Writes its scratch files under ${TMPDIR:-/tmp}.
+# them). Writes its scratch files under ${TMPDIR:-/tmp} (about 1.1 GB at
+# most) and removes them.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+quick=${1:-}
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOLVARD_BENCH=ON -DKOLVARD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j6 >/dev/null
 kolvard="$build/kolvard"
+make_wads="$build/bench/make_bench_wads"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 cp "$root/data/HEXEN.CS" .
 freedoom=/usr/share/games/doom/freedoom1.wad
+cp "$freedoom" freedoom1.wad
 
 seconds() { # command...: wall seconds of one run
   start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.6f\n", b - a}' 
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.6f\n", b - a}'
 }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-
-compare_with_copy() { # source: alternate kolvard and cp && cp, 7 times each
-  : > runs.k; : > runs.c
-  for i in 1 2 3 4 5 6 7; do
-    seconds "$kolvard" "$1" out.wad >> runs.k
-    seconds sh -c "cp '$1' a.wad && cp a.wad b.wad" >> runs.c
-  done
-  k=$(median < runs.k); c=$(median < runs.c)
-  awk -v k="$k" -v c="$c" 'BEGIN {printf "  kolvard %.4f s, cp && cp %.4f s, ratio %.2f (medians of 7)\n", k, c, k / c}' 
+peak_kb() { # command...: peak resident memory in KB
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+}
+verdict() { # value target: "met" when value <= target
+  awk -v v="$1" -v t="$2" 'BEGIN {print (v <= t) ? "met" : "NOT met"}'
 }
 
-echo "freedoom1.wad with the default table:"
-cp "$freedoom" freedoom1.wad
-compare_with_copy freedoom1.wad
+# Instructions of the whole process (callgrind) and of each phase: the
+# inclusive cost of the phase's function, the landing search taken out of
+# THINGS. Prints "total phase=count ...".
+phases() { # source
+  valgrind --tool=callgrind --callgrind-out-file=cg.out "$kolvard" "$1" out.wad >/dev/null 2>cg.log
+  callgrind_annotate --inclusive=yes --threshold=100 cg.out 2>/dev/null | awk '
+    function count(s) { gsub(",", "", s); return s + 0 }
+    /PROGRAM TOTALS/ { total = count($1) }
+    /kolvard::makeWorkingCopy\(/ { v["copy"] += count($1) }
+    /kolvard::openInputWad\(/ { v["open"] += count($1) }
+    /kolvard::loadConversionTables\(/ { v["tables"] += count($1) }
+    /kolvard::convertThings\(/ { v["things"] += count($1) }
+    /kolvard::resolveTeleportLandings\(/ { v["landings"] += count($1) }
+    /kolvard::convertLinedefs\(/ { v["linedefs"] += count($1) }
+    /kolvard::convertSidedefs\(/ { v["sidedefs"] += count($1) }
+    /kolvard::convertSectors\(/ { v["sectors"] += count($1) }
+    /kolvard::copyLump\(/ { v["lumps"] += count($1) }
+    /kolvard::finishOutputWad\(/ { v["finish"] += count($1) }
+    END {
+      v["things"] -= v["landings"]
+      printf "%d", total
+      n = split("copy open tables things landings linedefs sidedefs sectors lumps finish", k, " ")
+      for (i = 1; i <= n; i++) printf " %s=%d", k[i], v[k[i]]
+      printf "\n"
+    }'
+}
+show_phases() { # "total phase=count ..." as a list in millions
+  echo "$1" | awk '{printf "  whole process %.1f M instructions\n", $1 / 1e6
+                   for (i = 2; i <= NF; i++) { split($i, p, "="); printf "    %-9s %8.2f M\n", p[1], p[2] / 1e6 } }'
+}
 
-echo "system calls of the freedoom1.wad run (strace -f -c):"
+echo "== freedoom1.wad (27 MB, 36 maps) with the default table"
+: > runs.k; : > runs.c
+for i in $(seq 15); do
+  seconds "$kolvard" freedoom1.wad out.wad >> runs.k
+  seconds sh -c "cp freedoom1.wad a.wad && cp a.wad b.wad" >> runs.c
+done
+k=$(median < runs.k); c=$(median < runs.c); ratio=$(awk -v k="$k" -v c="$c" 'BEGIN {printf "%.3f", k / c}')
+printf '  wall time: kolvard %.4f s, cp src a && cp a b %.4f s, ratio %s (medians of 15, alternating); target at most 1.10: %s\n' \
+  "$k" "$c" "$ratio" "$(verdict "$ratio" 1.10)"
+counts=$(phases freedoom1.wad)
+total=$(echo "$counts" | cut -d' ' -f1)
+printf '  instructions (callgrind, whole process): %.1f M; target at most 40 M: %s\n' "$(awk -v t="$total" 'BEGIN {print t / 1e6}')" \
+  "$(verdict "$total" 40000000)"
+show_phases "$counts"
+echo "  system calls by kind (strace -f -c):"
 strace -f -c -o strace.txt "$kolvard" freedoom1.wad out.wad >/dev/null
-awk '$NF ~ /^(read|write|lseek|copy_file_range|openat|close)$/ {printf "  %-16s %s\n", $NF, $4}' strace.txt
+awk 'NR > 2 && $1 !~ /^-/ && $NF != "total" {printf "    %-16s %s\n", $NF, $4}' strace.txt | sort -k2 -rn | head -8
 strace -f -e trace=write -o writes.txt "$kolvard" freedoom1.wad out.wad >/dev/null
-printf '  writes to standard output (console): %s\n' "$(grep -c 'write(1,' writes.txt)"
+printf '    of the writes, to standard output (the console): %s\n' "$(grep -c 'write(1,' writes.txt)"
+kb=$(peak_kb "$kolvard" freedoom1.wad out.wad)
+printf '  peak resident memory: %s KB; target under 8 MB: %s\n' "$kb" "$(verdict "$kb" 8191)"
 
-echo "synthetic map, 32,767 linedefs, 1,000 landings, 1,000 teleport lines, 1,000 manual doors:"
-"$build/bench/make_bench_wads" landing landing.wad
-compare_with_copy landing.wad
-valgrind --tool=callgrind --callgrind-out-file=cg.out --toggle-collect='kolvard::findSectorAt*' \
-  "$kolvard" landing.wad out.wad >/dev/null 2>cg.log
-ir=$(callgrind_annotate cg.out 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
-awk -v ir="$ir" 'BEGIN {printf "  landing search: %s instructions for 1,000 x 32,767 linedef tests, %.1f per test\n", ir, ir / (1000 * 32767)}' 
+echo "== teleport landing search (make_bench_wads landings): whole runs, wall time"
+for size in 100000 1000000; do
+  [ -n "$quick" ] && [ "$size" = 1000000 ] && continue
+  target=$([ "$size" = 100000 ] && echo 1 || echo 15)
+  for shape in grid random tall star; do
+    [ "$size" = 1000000 ] && [ "$shape" = star ] && continue  # the crowded case, see the README
+    "$make_wads" landings "$size" "$size" "$shape" map.wad
+    t=$(seconds "$kolvard" map.wad out.wad)
+    kb=$(peak_kb "$kolvard" map.wad out.wad)
+    printf '  %7s lines x %7s landings, %-6s %7.2f s, peak %6s KB; target under %s s: %s\n' \
+      "$size" "$size" "$shape" "$t" "$kb" "$target" "$(verdict "$t" "$target")"
+  done
+done
+rm -f map.wad out.wad
 
-echo "peak resident memory (/usr/bin/time -v):"
-for mb in 1 500; do
-  "$build/bench/make_bench_wads" big "$mb" big.wad
-  /usr/bin/time -v "$kolvard" big.wad out.wad 2>time.txt >/dev/null
-  printf '  %4s MB input (%s bytes): %s KB\n' "$mb" "$(stat -c %s big.wad)" \
-    "$(awk -F': ' '/Maximum resident/ {print $2}' time.txt)"
+echo "== memory"
+mb=1000
+[ -n "$quick" ] && mb=100
+df -h "$scratch" | tail -1 | awk '{print "  scratch space free: " $4}'
+"$make_wads" big "$mb" big.wad
+kb=$(peak_kb "$kolvard" big.wad out.wad)
+printf '  %s MB source of ordinary maps (%s bytes): peak %s KB; target under 8 MB: %s\n' "$mb" "$(stat -c %s big.wad)" "$kb" \
+  "$(verdict "$kb" 8191)"
+rm -f big.wad out.wad
+mkdir -p table && cp freedoom1.wad table/ && cd table
+"$make_wads" table 100 HEXEN.CS
+size=$(stat -c %s HEXEN.CS)
+kb=$(peak_kb "$kolvard" freedoom1.wad out.wad)
+printf '  100 MB HEXEN.CS (%s bytes of distinct texture lines): peak %s KB, %.2f times its size; target at most 1.5: %s\n' \
+  "$size" "$kb" "$(awk -v k="$kb" -v s="$size" 'BEGIN {print k * 1024 / s}')" \
+  "$(verdict "$(awk -v k="$kb" -v s="$size" 'BEGIN {print k * 1024 / s}')" 1.5)"
+cd .. && rm -rf table
+
+echo "== cost of each phase as the input grows (callgrind, instructions)"
+echo "  sources of ordinary maps (make_bench_wads big):"
+for mb in 1 10 100 1000; do
+  [ -n "$quick" ] && [ "$mb" = 1000 ] && continue
+  "$make_wads" big "$mb" big.wad
+  counts=$(phases big.wad)
+  echo "$counts" | awk -v mb="$mb" -v bytes="$(stat -c %s big.wad)" '{
+    printf "    %5s MB: %9.1f M in all, %6.2f M per MB;", mb, $1 / 1e6, $1 / 1e6 / (bytes / 1048576)
+    for (i = 2; i <= NF; i++) { split($i, p, "="); if (p[2] > 0) printf " %s %.2f", p[1], p[2] / 1e6 }
+    printf "\n" }'
   rm -f big.wad out.wad
 done
+echo "  one map of a lattice's lines, a landing per 10 lines (make_bench_wads landings N N/10 grid):"
+for lines in 1000 10000 100000 1000000; do
+  [ -n "$quick" ] && [ "$lines" = 1000000 ] && continue
+  "$make_wads" landings "$lines" $((lines / 10)) grid map.wad
+  counts=$(phases map.wad)
+  echo "$counts" | awk -v n="$lines" '{
+    printf "    %7s lines:", n
+    for (i = 2; i <= NF; i++) { split($i, p, "="); if (p[1] ~ /things|landings|linedefs|sidedefs|sectors/) printf " %s %.0f", p[1], p[2] / n }
+    printf " instructions per line\n" }'
+  rm -f map.wad out.wad
+done
 
-echo "inner loops (Google Benchmark):"
+echo "== inner loops (Google Benchmark)"
 "$build/bench/file_layer_bench" --benchmark_min_time=0.5 2>/dev/null | sed -n '/^BM_/p' | sed 's/^/  /'

@@ -15,12 +15,12 @@ std::int16_t convertThingFlags(std::int16_t options) {
   return static_cast<std::int16_t>(r);
 }
 
-HexenThing convertThing(const ConversionTables& tables, const HereticThing& thing) {
+HexenThing convertThing(const HereticThing& thing, std::int16_t hexenType) {
   HexenThing out;
   out.x = thing.x;
   out.y = thing.y;
   out.angle = thing.angle;
-  out.type = lookupThing(tables, thing.type);
+  out.type = hexenType;
   out.options = convertThingFlags(thing.options);
   if (out.type == kLitWallTorchType || out.type == kUnlitWallTorchType) out.z = kWallTorchHeight;
   return out;
@@ -37,9 +37,10 @@ namespace {
 // search opens two views of its own.
 void writeThings(RunContext& run, std::int64_t entry, std::int64_t count, LumpWriter& lump) {
   RecordView<HereticThing> things(run, entry);
+  ThingMemo types(run.tables);
   for (std::int64_t i = 0; i < count; ++i) {
     const HereticThing thing = things[i];
-    HexenThing out = convertThing(run.tables, thing);
+    HexenThing out = convertThing(thing, types.lookup(thing.type));
     if (out.type == kTeleportLandingType) {
       out.tid = takeLandingTid(run);
       run.landings.push_back(TeleportLanding{i, thing.x, thing.y, -1, out.tid});

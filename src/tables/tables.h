@@ -98,6 +98,28 @@ class LookupMemo {
 };
 
 std::int16_t lookupThing(const ConversionTables& tables, std::int16_t type);
+
+// The thing lookups of one lump, remembered the same way.
+class ThingMemo {
+ public:
+  explicit ThingMemo(const ConversionTables& tables) : tables_(tables) {
+    slots_.fill({0, lookupThing(tables_, 0)});
+  }
+
+  std::int16_t lookup(std::int16_t type) {
+    Slot& slot = slots_[static_cast<std::uint16_t>(type) % slots_.size()];
+    if (slot.from != type) slot = {type, lookupThing(tables_, type)};
+    return slot.to;
+  }
+
+ private:
+  struct Slot {
+    std::int16_t from;
+    std::int16_t to;
+  };
+  const ConversionTables& tables_;
+  std::array<Slot, 64> slots_;
+};
 // Whether the texture, flat or thing type has an entry of its own.
 bool hasTexture(const ConversionTables& tables, const LumpName& name);
 bool hasFlat(const ConversionTables& tables, const LumpName& name);

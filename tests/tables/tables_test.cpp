@@ -187,6 +187,31 @@ TEST(Lookups, ManyKeysEachFindTheirFirstEntry) {
     ASSERT_EQ(lookupThing(t, static_cast<std::int16_t>(i)), (i + 32768) % 3 == 0 ? i / 2 : 0) << i;
 }
 
+TEST(Memos, RememberedLookupsEqualTheLookups) {
+  std::string text = "[DEFAULTS]\r\nDEFAULTTEXTURE=DEF\r\nDEFAULTTHING=77\r\n[TEXTURES]\r\n=EMPTY\r\n";
+  for (int i = 0; i < 600; i += 2) text += "T" + std::to_string(i) + "=H" + std::to_string(i) + "\r\n";
+  text += "[THINGS]\r\n0=5\r\n";
+  for (int i = -2000; i < 2000; i += 3) text += std::to_string(i * 64) + "=" + std::to_string(i) + "\r\n";
+  ConversionTables t;
+  parseConversionTables(text, t);
+  LookupMemo textures(t, lookupTexture);
+  ThingMemo things(t);
+  std::uint32_t noise = 7;
+  for (int k = 0; k < 20000; ++k) {
+    noise = noise * 1103515245u + 12345u;
+    // Names that meet in the memo's slots, the empty one and names with
+    // bytes behind a zero byte among them.
+    LumpName name = makeName(noise % 7 == 0 ? "" : "t" + std::to_string(noise % 700));
+    if (noise % 11 == 0) name[7] = static_cast<std::uint8_t>(noise >> 8);
+    LumpName want = name;
+    lookupTexture(t, want);
+    textures.rename(name);
+    ASSERT_EQ(name, want) << k;
+    const auto type = static_cast<std::int16_t>(static_cast<int>(noise >> 16) % 500 * 64 - 16000);
+    ASSERT_EQ(things.lookup(type), lookupThing(t, type)) << type;
+  }
+}
+
 TEST(LoadTables, ReadsTheFileInChunksAndReportsAMissingOne) {
   testing::FakeFileSystem fs;
   std::string text = "[TEXTURES]\r\n";
