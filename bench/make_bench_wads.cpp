@@ -11,6 +11,12 @@
 //     tall    every line runs from the map's top edge to its bottom edge
 //     star    every line passes within about 150 units of the centre, and
 //             the landings crowd round the centre
+//   make_bench_wads repeat <source> <MB> <out>
+//                                   the source's lumps again and again, in
+//                                   its order, until the PWAD holds MB
+//   make_bench_wads stats <wad>     what the converters get: things,
+//                                   landings, lines, sidedefs, sectors, and
+//                                   the bytes of the lumps copied
 //   make_bench_wads table <MB> <out>  a HEXEN.CS of that size: distinct
 //                                   texture lines like WALL1234=ROCK1234
 #include <algorithm>
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/wad_builder.h"
@@ -125,6 +132,63 @@ MapBuilder landingsMap(long lines, long landings, const std::string& shape) {
   return map;
 }
 
+// Streams the copies out: header, lumps, directory.
+void saveRepeated(const std::string& sourcePath, long megabytes, const std::string& path) {
+  std::ifstream in(sourcePath, std::ios::binary);
+  const Bytes source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const ParsedWad wad = parseWad(source);
+  std::ofstream out(path, std::ios::binary);
+  Bytes header(WadHeader::kSize, 0);
+  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  std::vector<LumpEntry> directory;
+  std::int64_t at = WadHeader::kSize;
+  for (std::size_t i = 0; at < megabytes * 1024 * 1024; i = (i + 1) % wad.directory.size()) {
+    const LumpEntry& e = wad.directory[i];
+    directory.push_back({static_cast<std::int32_t>(at), e.size, e.name});
+    out.write(reinterpret_cast<const char*>(source.data() + e.filePos), e.size);
+    at += e.size;
+  }
+  for (const LumpEntry& e : directory) {
+    std::array<std::uint8_t, LumpEntry::kSize> bytes;
+    encode(e, bytes);
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  WadHeader h;
+  stringToId("PWAD", h.identification);
+  h.lumpCount = static_cast<std::int32_t>(directory.size());
+  h.directoryOffset = static_cast<std::int32_t>(at);
+  std::array<std::uint8_t, WadHeader::kSize> bytes;
+  encode(h, bytes);
+  out.seekp(0);
+  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!out) std::exit(1);
+}
+
+void printStats(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const ParsedWad wad = parseWad(bytes);
+  long things = 0, landings = 0, lines = 0, sidedefs = 0, sectors = 0, copied = 0;
+  for (std::size_t i = 0; i < wad.directory.size(); ++i) {
+    const std::string name = wad.name(i);
+    const long size = wad.directory[i].size;
+    if (name == "THINGS") {
+      things += size / 10;
+      for (const HereticThing& t : unpack<HereticThing>(wad.lump(i))) landings += t.type == 14;
+    } else if (name == "LINEDEFS") {
+      lines += size / 14;
+    } else if (name == "SIDEDEFS") {
+      sidedefs += size / 30;
+    } else if (name == "SECTORS") {
+      sectors += size / 26;
+    } else if (!(name.size() >= 3 && name[0] == 'E' && name[2] == 'M')) {
+      copied += size;
+    }
+  }
+  std::printf("things=%ld landings=%ld lines=%ld sidedefs=%ld sectors=%ld copied=%ld\n", things, landings, lines,
+              sidedefs, sectors, copied);
+}
+
 void saveTable(const std::string& path, long megabytes) {
   std::ofstream out(path, std::ios::binary);
   out << "[DEFAULTS]\r\nDEFAULTTEXTURE=GRSTNPB\r\nDEFAULTFLAT=FLOOR00\r\n[TEXTURES]\r\n";
@@ -168,12 +232,20 @@ int main(int argc, char** argv) {
     save(argv[5], wad.build());
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "stats") == 0) {
+    printStats(argv[2]);
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "repeat") == 0) {
+    saveRepeated(argv[2], std::stol(argv[3]), argv[4]);
+    return 0;
+  }
   if (argc == 4 && std::strcmp(argv[1], "table") == 0) {
     saveTable(argv[3], std::stol(argv[2]));
     return 0;
   }
   std::fprintf(stderr,
                "usage: make_bench_wads landing <out> | big <MB> <out> | landings <lines> <landings> <shape> <out> |"
-               " table <MB> <out>\n");
+               " repeat <source> <MB> <out> | stats <wad> | table <MB> <out>\n");
   return 2;
 }

@@ -99,45 +99,44 @@ for size in 100000 1000000; do
 done
 rm -f map.wad out.wad
 
-echo "== memory"
-mb=1000
-[ -n "$quick" ] && mb=100
-df -h "$scratch" | tail -1 | awk '{print "  scratch space free: " $4}'
-"$make_wads" big "$mb" big.wad
-kb=$(peak_kb "$kolvard" big.wad out.wad)
-printf '  %s MB source of ordinary maps (%s bytes): peak %s KB; target under 8 MB: %s\n' "$mb" "$(stat -c %s big.wad)" "$kb" \
-  "$(verdict "$kb" 8191)"
-rm -f big.wad out.wad
+echo "== memory: a 100 MB HEXEN.CS (make_bench_wads table)"
 mkdir -p table && cp freedoom1.wad table/ && cd table
 "$make_wads" table 100 HEXEN.CS
 size=$(stat -c %s HEXEN.CS)
 kb=$(peak_kb "$kolvard" freedoom1.wad out.wad)
-printf '  100 MB HEXEN.CS (%s bytes of distinct texture lines): peak %s KB, %.2f times its size; target at most 1.5: %s\n' \
-  "$size" "$kb" "$(awk -v k="$kb" -v s="$size" 'BEGIN {print k * 1024 / s}')" \
-  "$(verdict "$(awk -v k="$kb" -v s="$size" 'BEGIN {print k * 1024 / s}')" 1.5)"
+times=$(awk -v k="$kb" -v s="$size" 'BEGIN {printf "%.2f", k * 1024 / s}')
+printf '  %s bytes of distinct texture lines: peak %s KB, %s times its size; target at most 1.5: %s\n' \
+  "$size" "$kb" "$times" "$(verdict "$times" 1.5)"
 cd .. && rm -rf table
 
-echo "== cost of each phase as the input grows (callgrind, instructions)"
-echo "  sources of ordinary maps (make_bench_wads big):"
+echo "== cost of each phase as the input grows (callgrind instructions per record or KB; wall time; peak memory)"
+echo "  sources: freedoom1.wad's lumps over and over, in its order (make_bench_wads repeat):"
+df -h "$scratch" | tail -1 | awk '{print "  (scratch space free: " $4 ")"}'
 for mb in 1 10 100 1000; do
   [ -n "$quick" ] && [ "$mb" = 1000 ] && continue
-  "$make_wads" big "$mb" big.wad
-  counts=$(phases big.wad)
-  echo "$counts" | awk -v mb="$mb" -v bytes="$(stat -c %s big.wad)" '{
-    printf "    %5s MB: %9.1f M in all, %6.2f M per MB;", mb, $1 / 1e6, $1 / 1e6 / (bytes / 1048576)
-    for (i = 2; i <= NF; i++) { split($i, p, "="); if (p[2] > 0) printf " %s %.2f", p[1], p[2] / 1e6 }
-    printf "\n" }'
-  rm -f big.wad out.wad
+  "$make_wads" repeat freedoom1.wad "$mb" source.wad
+  stats=$("$make_wads" stats source.wad)
+  counts=$(phases source.wad)
+  t=$(seconds "$kolvard" source.wad out.wad)
+  kb=$(peak_kb "$kolvard" source.wad out.wad)
+  echo "$counts $(echo "$stats" | sed 's/\([a-z]*\)=/n\1=/g')" | awk -v mb="$mb" -v t="$t" -v kb="$kb" '{
+    for (i = 2; i <= NF; i++) { split($i, p, "="); v[p[1]] = p[2] }
+    printf "    %5s MB: %8.1f M instructions, %.2f M per MB, %.3f s, peak %s KB%s\n", mb, $1 / 1e6, $1 / 1e6 / mb, t, kb,
+      (mb == 1000 ? (kb <= 8191 ? "; target under 8 MB: met" : "; target under 8 MB: NOT met") : "")
+    printf "           per thing %.0f, per line %.0f (landing search %.0f), per sidedef %.0f, per sector %.0f, per KB copied %.0f\n",
+      v["things"] / v["nthings"], v["linedefs"] / v["nlines"], v["landings"] / v["nlines"], v["sidedefs"] / v["nsidedefs"],
+      v["sectors"] / v["nsectors"], v["lumps"] / (v["ncopied"] / 1024) }'
+  rm -f source.wad out.wad
 done
-echo "  one map of a lattice's lines, a landing per 10 lines (make_bench_wads landings N N/10 grid):"
+echo "  maps: one map of a lattice's lines, a landing per 10 lines (make_bench_wads landings N N/10 grid):"
 for lines in 1000 10000 100000 1000000; do
   [ -n "$quick" ] && [ "$lines" = 1000000 ] && continue
   "$make_wads" landings "$lines" $((lines / 10)) grid map.wad
   counts=$(phases map.wad)
   echo "$counts" | awk -v n="$lines" '{
-    printf "    %7s lines:", n
-    for (i = 2; i <= NF; i++) { split($i, p, "="); if (p[1] ~ /things|landings|linedefs|sidedefs|sectors/) printf " %s %.0f", p[1], p[2] / n }
-    printf " instructions per line\n" }'
+    printf "    %7s lines: per line", n
+    for (i = 2; i <= NF; i++) { split($i, p, "="); if (p[1] ~ /things|landings|linedefs/) printf " %s %.0f", p[1], p[2] / n }
+    printf " (sidedefs and sectors stay 1,024 and 256)\n" }'
   rm -f map.wad out.wad
 done
 

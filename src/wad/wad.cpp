@@ -9,6 +9,24 @@ namespace kolvard {
 namespace {
 
 // The slot the block was loaded into, or kSlots when every way is pinned.
+// Moves the working copy's position there, unless it stands there already.
+void seekInput(WadFiles& run, std::int64_t position, Where where) {
+  if (run.input.position == position) return;
+  run.input.position = -1;
+  check(run.files.seek(run.input.file, position), where);
+  run.input.position = position;
+}
+
+// Reads at the working copy's position, which moves on by what was read.
+IoResult readAtPosition(WadFiles& run, std::span<std::uint8_t> out, Where where) {
+  const std::int64_t at = run.input.position;
+  run.input.position = -1;
+  const IoResult r = run.files.read(run.input.file, out);
+  check(r, where);
+  if (at >= 0) run.input.position = at + r.count;
+  return r;
+}
+
 std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
   BlockCache& cache = run.input.cache;
   const std::size_t set = static_cast<std::size_t>(blockIndex) % BlockCache::kSets;
@@ -29,9 +47,8 @@ std::size_t loadBlock(WadFiles& run, std::int64_t blockIndex, Where where) {
   if (!cache.storage[victim])
     cache.storage[victim] = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(BlockCache::kBlockSize));
   std::uint8_t* data = cache.storage[victim].get();
-  check(run.files.seek(run.input.file, start), where);
-  IoResult r = run.files.read(run.input.file, std::span(data, static_cast<std::size_t>(length)));
-  check(r, where);
+  seekInput(run, start, where);
+  const IoResult r = readAtPosition(run, std::span(data, static_cast<std::size_t>(length)), where);
   // A file that shrank under us reads as zero bytes.
   std::memset(data + r.count, 0, static_cast<std::size_t>(BlockCache::kBlockSize - r.count));
   cache.block[victim] = blockIndex;
@@ -54,9 +71,8 @@ namespace {
 
 // Reads the range, which lies inside the file, past the cache.
 void readUncached(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out, Where where) {
-  check(run.files.seek(run.input.file, position), where);
-  const IoResult r = run.files.read(run.input.file, out);
-  check(r, where);
+  seekInput(run, position, where);
+  const IoResult r = readAtPosition(run, out, where);
   // A file that shrank under us reads as zero bytes.
   std::memset(out.data() + r.count, 0, out.size() - static_cast<std::size_t>(r.count));
 }
@@ -91,8 +107,10 @@ void readInput(WadFiles& run, std::int64_t position, std::span<std::uint8_t> out
 }
 
 void writeInput(WadFiles& run, std::int64_t position, std::span<const std::uint8_t> bytes, Where where) {
-  check(run.files.seek(run.input.file, position), where);
+  seekInput(run, position, where);
+  run.input.position = -1;
   check(run.files.write(run.input.file, bytes), where);
+  run.input.position = position + static_cast<std::int64_t>(bytes.size());
   BlockCache& cache = run.input.cache;
   for (std::size_t done = 0; done < bytes.size();) {
     const std::int64_t at = position + static_cast<std::int64_t>(done);
@@ -114,6 +132,7 @@ void openInputWad(WadFiles& run, const std::string& path) {
 void openInputWad(WadFiles& run, FileId file) {
   InputWad& in = run.input;
   in.file = file;
+  in.position = -1;
   IoResult size = run.files.size(in.file);
   check(size, Where::sizeInput);
   in.fileSize = size.count;
@@ -243,18 +262,28 @@ void copyLump(WadFiles& run, std::int64_t entry) {
   // host without passing through it.
   constexpr std::int64_t kDirectCopy = 64 * 1024;
   if (source.size < kDirectCopy) {
+    // Read from the file straight into the target's buffer, filling it up
+    // before it is written out. The file holds every write, so it agrees
+    // with the cache; a file that shrank under us reads as zero bytes.
+    seekInput(run, source.filePos, Where::readLumpData);
     for (std::int64_t done = 0; done < source.size;) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(source.size - done, 4096));
-      readInput(run, source.filePos + done, lump.space(n), Where::readLumpData);
+      const std::size_t room = OutputWad::kBufferSize - run.output.pending;
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(source.size - done, static_cast<std::int64_t>(room == 0 ? OutputWad::kBufferSize : room)));
+      const std::span<std::uint8_t> into = lump.space(n);
+      const IoResult r = readAtPosition(run, into, Where::readLumpData);
+      std::fill(into.begin() + r.count, into.end(), std::uint8_t{0});
       done += static_cast<std::int64_t>(n);
     }
   } else {
     flushTarget(run);
-    check(run.files.seek(run.input.file, source.filePos), Where::readLumpData);
+    seekInput(run, source.filePos, Where::readLumpData);
+    run.input.position = -1;
     IoResult r = run.files.copy(run.input.file, run.output.file, source.size);
     if (r.error != 0) fail(r.error, r.onWrite ? Where::writeLumpData : Where::readLumpData);
     // The entry lies inside the working copy, so all of it must arrive.
     if (r.count != source.size) fail(kDiskFull, Where::writeLumpData);
+    run.input.position = source.filePos + r.count;
   }
   lump.finish();
 }

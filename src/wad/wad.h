@@ -44,10 +44,14 @@ struct InputWad {
   // within the file.
   std::vector<LumpEntry> directory;
   BlockCache cache;
+  // Where the file's position stands after our own operations (it is moved
+  // by nothing else), -1 when not known: a read that follows the last
+  // needs no seek.
+  std::int64_t position = -1;
 };
 
 struct OutputWad {
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
   FileId file;
   WadHeader header;
   std::vector<LumpEntry> directory;
