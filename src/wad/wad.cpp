@@ -291,10 +291,17 @@ void copyLump(WadFiles& run, std::int64_t entry) {
 void finishOutputWad(WadFiles& run) {
   OutputWad& out = run.output;
   flushTarget(run);
-  std::vector<std::uint8_t> directory(out.directory.size() * LumpEntry::kSize);
-  for (std::size_t i = 0; i < out.directory.size(); ++i)
-    encode(out.directory[i], std::span<std::uint8_t, LumpEntry::kSize>(directory.data() + i * LumpEntry::kSize, LumpEntry::kSize));
-  check(run.files.write(out.file, directory), Where::writeTargetDirectory);
+  // The directory goes out through the target's buffer, a buffer at a time:
+  // a directory of many entries takes no second copy of itself.
+  constexpr std::size_t kEntriesAtOnce = OutputWad::kBufferSize / LumpEntry::kSize;
+  for (std::size_t first = 0; first < out.directory.size(); first += kEntriesAtOnce) {
+    const std::size_t n = std::min(kEntriesAtOnce, out.directory.size() - first);
+    for (std::size_t i = 0; i < n; ++i)
+      encode(out.directory[first + i],
+             std::span<std::uint8_t, LumpEntry::kSize>(out.buffer.data() + i * LumpEntry::kSize, LumpEntry::kSize));
+    check(run.files.write(out.file, std::span<const std::uint8_t>(out.buffer.data(), n * LumpEntry::kSize)),
+          Where::writeTargetDirectory);
+  }
   out.header.directoryOffset = static_cast<std::int32_t>(out.dataOffset);
   check(run.files.seek(out.file, 0), Where::seekTargetHeader);
   std::array<std::uint8_t, WadHeader::kSize> header{};

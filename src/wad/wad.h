@@ -21,7 +21,7 @@ struct BlockCache {
   static constexpr int kBlockShift = 15;
   static constexpr std::int64_t kBlockSize = std::int64_t{1} << kBlockShift;
   static constexpr std::size_t kWays = 4;
-  static constexpr std::size_t kSets = 8;
+  static constexpr std::size_t kSets = 4;
   static constexpr std::size_t kSlots = kWays * kSets;
   // Each slot's block, taken from the heap when the slot is first used.
   std::array<std::unique_ptr<std::uint8_t[]>, kSlots> storage;
