@@ -17,12 +17,11 @@ namespace {
 // and a taller strip meets each line with more rays, so strips are tall
 // where rays are few and low where they crowd.
 constexpr int kBucketShift = 4;  // rays are found in buckets 16 units wide
-constexpr int kBuckets = 65536 >> kBucketShift;
+constexpr std::size_t kBuckets = std::size_t{65536} >> kBucketShift;
 constexpr int kCoarseShift = 10;  // 64 coarse buckets of 1,024 units
 constexpr std::int32_t kWholeMap = 65535;
-constexpr std::uint32_t kNoLine = LandingSearch::kNoLine;
 
-int bucketOf(std::int32_t x) { return (x + 32768) >> kBucketShift; }
+std::size_t bucketOf(std::int32_t x) { return static_cast<std::size_t>(x + 32768) >> kBucketShift; }
 int coarseOf(std::int32_t x) { return (x + 32768) >> kCoarseShift; }
 std::int32_t lowY(const SearchLine& l) { return std::min(l.y1, l.y2); }
 std::int32_t highY(const SearchLine& l) { return std::max(l.y1, l.y2); }
@@ -193,10 +192,10 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   auto gather = [&] {
     bucketStart.assign(kBuckets + 1, 0);
     for (const std::uint32_t r : open) ++bucketStart[bucketOf(rays_[r].x) + 1];
-    for (int b = 0; b < kBuckets; ++b) bucketStart[b + 1] += bucketStart[b];
+    for (std::size_t b = 0; b < kBuckets; ++b) bucketStart[b + 1] += bucketStart[b];
     byBucket.resize(open.size());
     for (const std::uint32_t r : open) byBucket[bucketStart[bucketOf(rays_[r].x)]++] = r;
-    for (int b = kBuckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];
+    for (std::size_t b = kBuckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];
     bucketStart[0] = 0;
     near.resize(byBucket.size());
     for (std::size_t k = 0; k < byBucket.size(); ++k) near[k] = rays_[byBucket[k]];

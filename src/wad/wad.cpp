@@ -265,7 +265,8 @@ void copyLump(WadFiles& run, std::int64_t entry) {
     // Read from the file straight into the target's buffer, filling it up
     // before it is written out. The file holds every write, so it agrees
     // with the cache; a file that shrank under us reads as zero bytes.
-    seekInput(run, source.filePos, Where::readLumpData);
+    // An empty lump reads nothing: its position may lie outside the file.
+    if (source.size > 0) seekInput(run, source.filePos, Where::readLumpData);
     for (std::int64_t done = 0; done < source.size;) {
       const std::size_t room = OutputWad::kBufferSize - run.output.pending;
       const auto n = static_cast<std::size_t>(

@@ -87,6 +87,8 @@ TEST_F(Robustness, MalformedSourcesConvertWithoutFault) {
       {"negative lump size", patched(static_cast<std::size_t>(dirOffset) + 16 + 4, -1000), 12},
       {"huge lump size", patched(static_cast<std::size_t>(dirOffset) + 2 * 16 + 4, 0x7FFFFFF0), 12},
       {"lump position past the end", patched(static_cast<std::size_t>(dirOffset) + 3 * 16, 0x7FFFFFF0), 12},
+      {"copied lump at a negative position", patched(static_cast<std::size_t>(dirOffset) + 5 * 16, -40), 12},
+      {"converted lump at a negative position", patched(static_cast<std::size_t>(dirOffset) + 3 * 16, -40), 12},
       {"lump overlapping the directory", patched(static_cast<std::size_t>(dirOffset) + 9 * 16 + 4, 400), 12},
       {"vertex, side and sector references out of range",
        mapWad([](testing::MapBuilder& m) {
