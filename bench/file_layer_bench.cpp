@@ -46,6 +46,8 @@ void BM_RandomSidedefReads(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomSidedefReads);
 
+// One landing on a map of 32,767 lines: each line read once with its
+// vertices and met with the one ray.
 void BM_LandingSearch(benchmark::State& state) {
   testing::MapBuilder map;
   for (int i = 0; i < 1000; ++i) map.room(static_cast<std::int16_t>((i % 32) * 1000 - 16000), static_cast<std::int16_t>((i / 32) * 1000 - 16000),
@@ -65,7 +67,7 @@ void BM_LandingSearch(benchmark::State& state) {
     benchmark::DoNotOptimize(findSectorAt(run, 2, -15000, y));
     y = static_cast<std::int16_t>(y + 997 > 15000 ? -15000 : y + 997);
   }
-  state.counters["linedef tests/s"] =
+  state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 32767.0, benchmark::Counter::kIsRate);
   closeInputWad(run);
   std::remove(path.c_str());

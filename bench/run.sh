@@ -89,7 +89,7 @@ for size in 100000 1000000; do
   [ -n "$quick" ] && [ "$size" = 1000000 ] && continue
   target=$([ "$size" = 100000 ] && echo 1 || echo 15)
   for shape in grid random tall star; do
-    [ "$size" = 1000000 ] && [ "$shape" = star ] && continue  # the crowded case, see the README
+    [ "$size" = 1000000 ] && [ "$shape" = star ] && continue  # the crowded case: 85 s, see the README
     "$make_wads" landings "$size" "$size" "$shape" map.wad
     t=$(seconds "$kolvard" map.wad out.wad)
     kb=$(peak_kb "$kolvard" map.wad out.wad)

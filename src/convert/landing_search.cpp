@@ -55,9 +55,10 @@ inline void meet(Ray& ray, const SearchLine& l) {
 }
 
 // The same, first ruling out by the line's sweep form a ray whose row it
-// does not span, or whose crossing lies more than a unit left of the ray's
-// point or right of its nearest crossing. Tested without branches: most
-// lines fail, and fail unpredictably.
+// does not span, or whose crossing lies left of the ray's point or right of
+// its nearest crossing by more than the sweep form can be off (a crossing is
+// within a unit of it). Tested without branches: most lines fail, and fail
+// unpredictably.
 template <typename Ray, typename Sweep>
 inline void meet(Ray& ray, const Sweep& w, const SearchLine& l) {
   const bool spans = (w.low <= ray.y) & (ray.y < w.high);

@@ -88,7 +88,12 @@ class LandingSearch {
     std::uint32_t bestLine = kNoLine;
     bool frontFaces = false;
   };
-  struct Sweep;
+  // Each line as the sweep tests it: x = x0 + y * slope between rows low
+  // and high - 1, within xMin..xMax.
+  struct Sweep {
+    std::int16_t low, high, xMin, xMax;
+    double x0, slope;
+  };
   // A line's part in a strip: the least and the greatest x its crossings
   // there can take.
   struct Piece {
@@ -107,13 +112,8 @@ class LandingSearch {
   // The rows that hold a point, ascending.
   std::vector<std::int16_t> rows_;
   std::int16_t minX_ = 32767;
+  // The lines kept, and the same lines as the sweep tests them.
   std::vector<SearchLine> lines_;
-  // Each line as the sweep tests it: x = x0 + y * slope between rows low
-  // and high - 1, within xMin..xMax.
-  struct Sweep {
-    std::int16_t low, high, xMin, xMax;
-    double x0, slope;
-  };
   std::vector<Sweep> sweep_;
   // Scratch of one strip, kept between strips.
   std::array<std::vector<Piece>, 64> pieces_;
