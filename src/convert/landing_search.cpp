@@ -84,6 +84,7 @@ LandingSearch::LandingSearch(std::span<const SearchPoint> points) {
       Ray ray;
       ray.y = static_cast<std::int16_t>(static_cast<std::int32_t>(point >> 16) - 32768);
       ray.x = static_cast<std::int16_t>(static_cast<std::int32_t>(point & 0xFFFF) - 32768);
+      ray.id = static_cast<std::uint32_t>(rays_.size());
       if (rows_.empty() || rows_.back() != ray.y) rows_.push_back(ray.y);
       minX_ = std::min(minX_, ray.x);
       rays_.push_back(ray);
@@ -104,32 +105,52 @@ void LandingSearch::add(const SearchLine& line) {
 }
 
 void LandingSearch::search(const Limits& limits) {
+  hits_.assign(rays_.size(), LineHit{});
+  settle(false);
+  sweep_.resize(lines_.size());
+  std::size_t round = limits.firstLines > 0 ? limits.firstLines : lines_.size();
+  for (std::size_t first = 0; first < lines_.size() && !rays_.empty();) {
+    const std::size_t end = lines_.size() - first <= round ? lines_.size() : first + round;
+    searchLines(first, end, limits);
+    settle(end == lines_.size());
+    first = end;
+    round = round > lines_.size() ? lines_.size() : round * 2;
+  }
+  // What the rays found is all that is needed from here on.
+  std::vector<Ray>().swap(rays_);
+  std::vector<SearchLine>().swap(lines_);
+  std::vector<Sweep>().swap(sweep_);
+}
+
+void LandingSearch::searchLines(std::size_t firstLine, std::size_t endLine, const Limits& limits) {
   // By lowest row, so the strips take their lines in turn; a line drawn
   // twice keeps only its first, which wins every tie with the second.
-  std::sort(lines_.begin(), lines_.end(), [](const SearchLine& a, const SearchLine& b) {
-    const std::int32_t la = lowY(a), lb = lowY(b);
-    if (la != lb) return la < lb;
-    if (a.x1 != b.x1) return a.x1 < b.x1;
-    if (a.y1 != b.y1) return a.y1 < b.y1;
-    if (a.x2 != b.x2) return a.x2 < b.x2;
-    if (a.y2 != b.y2) return a.y2 < b.y2;
-    return a.index < b.index;
-  });
-  lines_.erase(std::unique(lines_.begin(), lines_.end(),
-                           [](const SearchLine& a, const SearchLine& b) {
-                             return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-                           }),
-               lines_.end());
+  const auto batch = lines_.begin() + static_cast<std::ptrdiff_t>(firstLine);
+  std::sort(batch, lines_.begin() + static_cast<std::ptrdiff_t>(endLine),
+            [](const SearchLine& a, const SearchLine& b) {
+              const std::int32_t la = lowY(a), lb = lowY(b);
+              if (la != lb) return la < lb;
+              if (a.x1 != b.x1) return a.x1 < b.x1;
+              if (a.y1 != b.y1) return a.y1 < b.y1;
+              if (a.x2 != b.x2) return a.x2 < b.x2;
+              if (a.y2 != b.y2) return a.y2 < b.y2;
+              return a.index < b.index;
+            });
+  endLine = static_cast<std::size_t>(
+      std::unique(batch, lines_.begin() + static_cast<std::ptrdiff_t>(endLine),
+                  [](const SearchLine& a, const SearchLine& b) {
+                    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+                  }) -
+      lines_.begin());
 
-  sweep_.resize(lines_.size());
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  for (std::size_t i = firstLine; i < endLine; ++i) {
     const SearchLine& l = lines_[i];
     const double slope = static_cast<double>(l.x2 - l.x1) / static_cast<double>(l.y2 - l.y1);
     sweep_[i] = {static_cast<std::int16_t>(lowY(l)), static_cast<std::int16_t>(highY(l)), std::min(l.x1, l.x2),
                  std::max(l.x1, l.x2), l.x1 - l.y1 * slope, slope};
   }
   std::vector<std::uint32_t> active;
-  std::size_t nextLine = 0;
+  std::size_t nextLine = firstLine;
   for (std::size_t first = 0; first < rays_.size();) {
     const std::int32_t top = rays_[first].y;
     std::size_t end = first + 1;
@@ -138,22 +159,27 @@ void LandingSearch::search(const Limits& limits) {
       ++end;
     // A row is never split: a strip drops the lines that end in it.
     while (end < rays_.size() && rays_[end].y == rays_[end - 1].y) ++end;
-    searchStrip(first, end, active, nextLine, limits);
+    searchStrip(first, end, active, nextLine, endLine, limits);
     first = end;
   }
-  // What the rays found is all that is needed from here on.
-  std::vector<SearchLine>().swap(lines_);
-  std::vector<Sweep>().swap(sweep_);
 }
 
-LineHit LandingSearch::hit(std::size_t point) const {
-  const Ray& ray = rays_[rayOfPoint_[point]];
-  if (ray.bestLine == kNoLine) return {};
-  return {static_cast<std::int32_t>(ray.bestLine), ray.frontFaces, ray.side};
+void LandingSearch::settle(bool all) {
+  std::size_t kept = 0;
+  for (const Ray& ray : rays_) {
+    if (all || ray.bestX == ray.x) {
+      if (ray.bestLine != kNoLine) hits_[ray.id] = {static_cast<std::int32_t>(ray.bestLine), ray.frontFaces, ray.side};
+    } else {
+      rays_[kept++] = ray;
+    }
+  }
+  rays_.resize(kept);
 }
+
+LineHit LandingSearch::hit(std::size_t point) const { return hits_[rayOfPoint_[point]]; }
 
 void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::vector<std::uint32_t>& active,
-                                std::size_t& nextLine, const Limits& limits) {
+                                std::size_t& nextLine, std::size_t endLine, const Limits& limits) {
   // Rows top..bottom - 1; each bit of `rows` stands for 2^rowShift of them.
   const std::int32_t top = rays_[firstRay].y;
   const std::int32_t bottom = rays_[endRay - 1].y + 1;
@@ -165,7 +191,7 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
     rows |= std::uint64_t{1} << ((rays_[r].y - top) >> rowShift);
     minX = std::min<std::int32_t>(minX, rays_[r].x);
   }
-  while (nextLine < lines_.size() && lowY(lines_[nextLine]) < bottom)
+  while (nextLine < endLine && lowY(lines_[nextLine]) < bottom)
     active.push_back(static_cast<std::uint32_t>(nextLine++));
 
   // A strip of a few rays meets every line with every ray, at once.

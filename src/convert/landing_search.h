@@ -67,6 +67,10 @@ class LandingSearch {
     std::int32_t reachGrowth = 8;
     // A strip of at most this many rays meets every line with every ray.
     std::int32_t fewRays = 8;
+    // Lines are taken in lump order, this many first and twice as many in
+    // each later round; a ray whose nearest crossing lies at its own point
+    // is done, since only an earlier line could beat it. 0: all at once.
+    std::size_t firstLines = 4096;
   };
 
   // Finds the hit of every point, once the lines are in.
@@ -79,13 +83,15 @@ class LandingSearch {
   std::size_t lineCount() const { return lines_.size(); }
 
  private:
-  // A distinct point and the nearest crossing found for it so far.
+  // A distinct point (by its place among them) and the nearest crossing
+  // found for it so far.
   struct Ray {
     std::int16_t x = 0;
     std::int16_t y = 0;
     std::int16_t bestX = kNoCrossing;
     std::int16_t side = -1;
     std::uint32_t bestLine = kNoLine;
+    std::uint32_t id = 0;
     bool frontFaces = false;
   };
   // Each line as the sweep tests it: x = x0 + y * slope between rows low
@@ -102,11 +108,17 @@ class LandingSearch {
     std::int16_t hi;
   };
 
+  void searchLines(std::size_t firstLine, std::size_t endLine, const Limits& limits);
+  // Moves the hits of the rays that are done (all of them: every ray) out
+  // of the rays that go on.
+  void settle(bool all);
   void searchStrip(std::size_t firstRay, std::size_t endRay, std::vector<std::uint32_t>& active,
-                   std::size_t& nextLine, const Limits& limits);
+                   std::size_t& nextLine, std::size_t endLine, const Limits& limits);
 
-  // One entry per distinct point, sorted by row, then x.
+  // The distinct points still open, sorted by row, then x; the hits of
+  // those that are done, by place.
   std::vector<Ray> rays_;
+  std::vector<LineHit> hits_;
   // For each point given, its ray.
   std::vector<std::uint32_t> rayOfPoint_;
   // The rows that hold a point, ascending.

@@ -153,8 +153,14 @@ std::vector<LineHit> searchAll(const std::vector<SearchLine>& lines, const std::
 }
 
 TEST(LandingSearch, SameHitsAsTestingEveryLine) {
-  const LandingSearch::Limits limits[] = {{},           {1, 0, 2, 0},         {40, 1, 3, 0},    {1 << 12, 5, 2, 0},
-                                          {1 << 30, 16, 8, 0}, {1 << 30, 70000, 2, 0}, {1 << 30, 16, 8, 1000}};
+  const LandingSearch::Limits limits[] = {{},
+                                          {1, 0, 2, 0, 1},
+                                          {40, 1, 3, 0, 3},
+                                          {1 << 12, 5, 2, 0},
+                                          {1 << 30, 16, 8, 0, 0},
+                                          {1 << 30, 70000, 2, 0, 7},
+                                          {1 << 30, 16, 8, 1000, 2},
+                                          {1 << 8, 16, 8, 2, 5}};
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     Shapes shapes(seed);
     const int kind = shapes.between(-1, 4);
@@ -183,7 +189,8 @@ TEST(LandingSearch, SameHitsOnCrowdedMaps) {
     const std::vector<SearchLine> lines = shapes.lines(2000, kind);
     const std::vector<SearchPoint> points = shapes.points(300, kind, lines);
     const std::vector<LineHit> hits =
-        searchAll(lines, points, {64, static_cast<std::int32_t>(seed % 3) * 8, 2, static_cast<std::int32_t>(seed % 4)});
+        searchAll(lines, points, {64, static_cast<std::int32_t>(seed % 3) * 8, 2, static_cast<std::int32_t>(seed % 4),
+                                  std::size_t{1} << (seed % 12)});
     for (std::size_t i = 0; i < points.size(); ++i)
       ASSERT_EQ(hits[i].line, referenceHit(lines, points[i].x, points[i].y).line) << "seed " << seed;
   }
