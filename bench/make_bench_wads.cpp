@@ -11,6 +11,11 @@
 //     tall    every line runs from the map's top edge to its bottom edge
 //     star    every line passes within about 150 units of the centre, and
 //             the landings crowd round the centre
+//     even    lines 8,000 rows tall that cross every row at an even x,
+//             landings at odd x: no ray meets a line at its own point, so
+//             every ray stays open to the last line
+//     fan     the worst shape known: lines through the centre that cross
+//             every row at an even x, landings round the centre at odd x
 //   make_bench_wads repeat <source> <MB> <out>
 //                                   the source's lumps again and again, in
 //                                   its order, until the PWAD holds MB
@@ -123,12 +128,46 @@ MapBuilder landingsMap(long lines, long landings, const std::string& shape) {
       const int b = (a + kPoints / 2 + static_cast<int>(random.next() % 101) - 50) % kPoints;
       addLine(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
     }
+  } else if (shape == "even") {
+    // Vertices at x = 32 j - 32768 on rows 4,000 apart; a line climbs two
+    // of those rows, 8,000 in all, moving 2 m units of x per row.
+    constexpr int kColumns = 2048, kRows = 15, kTall = 8000;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c)
+        map.vertex(static_cast<std::int16_t>(32 * c - 32768), static_cast<std::int16_t>(4000 * r - 28000));
+    while (static_cast<long>(map.linedefs.size()) < lines) {
+      const int m = static_cast<int>(random.next() % 9) - 4;
+      const int c = static_cast<int>(random.next() % kColumns), r = static_cast<int>(random.next() % (kRows - 2));
+      const int c2 = c + m * 2 * kTall / 32;
+      if (c2 < 0 || c2 >= kColumns) continue;
+      addLine(static_cast<std::int16_t>(r * kColumns + c), static_cast<std::int16_t>((r + 2) * kColumns + c2));
+    }
+  } else if (shape == "fan") {
+    // Vertices on the lines x = c + d (y - 0), d = +-2, +-4, +-6, c even
+    // in -64..64, at rows 100 apart within 3,000 of the centre; a line
+    // joins two of them on one such line.
+    constexpr int kOffsets = 65, kRows = 61, kSlopes = 6;
+    for (int k = 0; k < kSlopes; ++k)
+      for (int c = 0; c < kOffsets; ++c)
+        for (int r = 0; r < kRows; ++r) {
+          const int d = (k < 3 ? 1 : -1) * 2 * (k % 3 + 1), y = 100 * r - 3000;
+          map.vertex(static_cast<std::int16_t>(2 * c - 64 + d * y), static_cast<std::int16_t>(y));
+        }
+    while (static_cast<long>(map.linedefs.size()) < lines) {
+      const int on = static_cast<int>(random.next() % (kSlopes * kOffsets)) * kRows;
+      const int a = static_cast<int>(random.next() % kRows), b = static_cast<int>(random.next() % kRows);
+      if (a != b) addLine(static_cast<std::int16_t>(on + a), static_cast<std::int16_t>(on + b));
+    }
   } else {
     std::fprintf(stderr, "unknown shape %s\n", shape.c_str());
     std::exit(2);
   }
-  const int spread = shape == "star" ? 2000 : 32767;
-  for (long i = 0; i < landings; ++i) map.thing(random.coordinate(-spread, spread), random.coordinate(-spread, spread), 14);
+  const int spread = shape == "star" || shape == "fan" ? 2000 : 32767;
+  for (long i = 0; i < landings; ++i) {
+    std::int16_t x = random.coordinate(-spread, spread);
+    if (shape == "even" || shape == "fan") x = static_cast<std::int16_t>(x | 1);
+    map.thing(x, random.coordinate(-spread, spread), 14);
+  }
   return map;
 }
 

@@ -2,20 +2,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace kolvard {
 
 namespace {
 
-// The rays are taken a strip of rows at a time. In a strip, every line
-// that spans one of its rays' rows meets the rays from some reach left of
-// its part in the strip up to its right end; a ray then knows every
-// crossing from its point to the reach right of it, and is done when the
-// nearest lies there. Rays left open go again with a longer reach, until
-// the reach spans the whole map. A strip grows while its rays times its
-// rows stay within a bound: every strip visits every line that spans it,
-// and a taller strip meets each line with more rays, so strips are tall
-// where rays are few and low where they crowd.
+// The lines are taken in rounds, in lump order; a ray that has found a
+// crossing at its own point leaves the rounds, since no later line can beat
+// it. In a round the rays are taken a strip of rows at a time. In a strip,
+// every line that spans one of its rays' rows meets the rays from some
+// reach left of its part in the strip up to its right end; a ray then knows
+// every crossing from its point to the reach right of it, and is done when
+// the nearest lies there. Rays left open go again with a longer reach,
+// until the reach spans the whole map, or until taking every line's
+// crossing on each of their rows costs less. A strip grows while its rays
+// times its rows stay within a bound: every strip visits every line that
+// spans it, and a taller strip meets each line with more rays, so strips
+// are tall where rays are few and low where they crowd.
 constexpr int kBucketShift = 4;  // rays are found in buckets 16 units wide
 constexpr std::size_t kBuckets = std::size_t{65536} >> kBucketShift;
 constexpr int kCoarseShift = 10;  // 64 coarse buckets of 1,024 units
@@ -42,16 +46,21 @@ std::uint64_t bitRange(int first, int last) { return (~std::uint64_t{0} >> (63 -
 // The ray takes the line when the line's crossing is nearer, or as near and
 // the line earlier in the lump.
 template <typename Ray>
-inline void meet(Ray& ray, const SearchLine& l) {
-  if ((l.y1 > ray.y) == (l.y2 > ray.y)) return;
-  const std::int32_t xi = crossing(l, ray.y);
-  if (xi < ray.x || xi >= kNoCrossing) return;
+inline void take(Ray& ray, std::int32_t xi, const SearchLine& l) {
   if (xi < ray.bestX || (xi == ray.bestX && l.index < ray.bestLine)) {
     ray.bestX = static_cast<std::int16_t>(xi);
     ray.bestLine = l.index;
     ray.frontFaces = l.y1 > l.y2;
     ray.side = ray.frontFaces ? l.frontSide : l.backSide;
   }
+}
+
+template <typename Ray>
+inline void meet(Ray& ray, const SearchLine& l) {
+  if ((l.y1 > ray.y) == (l.y2 > ray.y)) return;
+  const std::int32_t xi = crossing(l, ray.y);
+  if (xi < ray.x || xi >= kNoCrossing) return;
+  take(ray, xi, l);
 }
 
 // The same, first ruling out by the line's sweep form a ray whose row it
@@ -111,10 +120,17 @@ void LandingSearch::search(const Limits& limits) {
   std::size_t round = limits.firstLines > 0 ? limits.firstLines : lines_.size();
   for (std::size_t first = 0; first < lines_.size() && !rays_.empty();) {
     const std::size_t end = lines_.size() - first <= round ? lines_.size() : first + round;
+    const std::size_t open = rays_.size();
     searchLines(first, end, limits);
     settle(end == lines_.size());
+    // Rounds cost a pass over the rays each: they go on while, at the rate
+    // this one closed rays, at least half of those open would close by the
+    // last line; else the rest is taken at once.
+    const double left = static_cast<double>(std::max<std::size_t>(rays_.size(), 1));
+    const double rate = std::log(static_cast<double>(open) / left) / static_cast<double>(end - first);
+    const bool worth = rate * static_cast<double>(lines_.size() - end) >= std::log(2.0);
+    round = worth ? std::min(round * 2, lines_.size()) : lines_.size();
     first = end;
-    round = round > lines_.size() ? lines_.size() : round * 2;
   }
   // What the rays found is all that is needed from here on.
   std::vector<Ray>().swap(rays_);
@@ -237,6 +253,10 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   };
   std::int32_t reach = std::min(limits.firstReach, kWholeMap);
   gather();
+  // What a round of reach would cost: the rays each piece meets.
+  auto meetCount = [&](const Piece& p) -> std::int64_t {
+    return bucketStart[bucketOf(p.hi) + 1] - bucketStart[bucketOf(std::max(p.lo - reach, -32768))];
+  };
 
   // Each line's part in the strip: the x between its crossings at the
   // first and the last rows with a ray that it spans, widened for the
@@ -245,6 +265,7 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   // that go again.
   for (std::vector<Piece>& coarse : pieces_) coarse.clear();
   std::int32_t widest = 0;
+  std::int64_t meets = 0, pieceCount = 0;
   std::size_t kept = 0;
   for (const std::uint32_t a : active) {
     const Sweep& w = sweep_[a];
@@ -262,13 +283,26 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
     const std::int32_t hi = std::min({static_cast<std::int32_t>(std::max(xa, xb)) + 2, std::int32_t{w.xMax}, kNoCrossing - 1});
     if (lo > hi) continue;
     const Piece piece{a, static_cast<std::int16_t>(lo), static_cast<std::int16_t>(hi)};
-    meetRays(piece, reach);
+    meets += meetCount(piece);
+    ++pieceCount;
     pieces_[static_cast<std::size_t>(coarseOf(lo))].push_back(piece);
     widest = std::max(widest, hi - lo);
   }
   active.resize(kept);
 
+  // Where pieces are wide and rays crowd, a ray meets many lines that pass
+  // far from it on its own row; taking each line's crossing once on every
+  // row that holds open rays then costs less, and settles them all.
+  open.assign(byBucket.begin(), byBucket.end());
+  std::uint64_t needed = ~std::uint64_t{0};
   for (;;) {
+    if (meets > limits.rowCost * pieceCount &&
+        planRows(open, top, bottom, meets / std::max<std::int64_t>(limits.rowCost, 1)) * limits.rowCost < meets) {
+      crossRows(top, bottom);
+      return;
+    }
+    for (std::uint64_t n = needed; n != 0; n &= n - 1)
+      for (const Piece& p : pieces_[static_cast<std::size_t>(std::countr_zero(n))]) meetRays(p, reach);
     for (std::size_t k = 0; k < byBucket.size(); ++k) rays_[byBucket[k]] = near[k];
     if (reach == kWholeMap) break;
     open.clear();
@@ -280,14 +314,82 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
     gather();
     // Only pieces that begin from the widest piece left of an open ray to
     // the reach right of it can meet it.
-    std::uint64_t needed = 0;
+    needed = 0;
     for (const std::uint32_t r : open) {
       const std::int32_t x = rays_[r].x;
       needed |= bitRange(coarseOf(std::max(x - widest, -32768)), coarseOf(std::min(x + reach, 32767)));
     }
-    for (; needed != 0; needed &= needed - 1)
-      for (const Piece& p : pieces_[static_cast<std::size_t>(std::countr_zero(needed))]) meetRays(p, reach);
+    meets = 0;
+    for (std::uint64_t n = needed; n != 0; n &= n - 1)
+      for (const Piece& p : pieces_[static_cast<std::size_t>(std::countr_zero(n))]) meets += meetCount(p);
   }
+}
+
+std::int64_t LandingSearch::planRows(const std::vector<std::uint32_t>& open, std::int32_t top, std::int32_t bottom,
+                                     std::int64_t enough) {
+  // The open rays by row, then x, as the rays lie.
+  byRow_.assign(open.begin(), open.end());
+  std::sort(byRow_.begin(), byRow_.end());
+  rowY_.clear();
+  rowStart_.clear();
+  rowX_.resize(byRow_.size());
+  for (std::size_t k = 0; k < byRow_.size(); ++k) {
+    rowX_[k] = rays_[byRow_[k]].x;
+    if (k == 0 || rays_[byRow_[k]].y != rays_[byRow_[k - 1]].y) {
+      rowY_.push_back(rays_[byRow_[k]].y);
+      rowStart_.push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+  rowStart_.push_back(static_cast<std::uint32_t>(byRow_.size()));
+  // Rows each piece spans, until the sum passes what is enough to lose.
+  std::int64_t pairs = 0;
+  for (const std::vector<Piece>& coarse : pieces_)
+    for (const Piece& p : coarse) {
+      const Sweep& w = sweep_[p.line];
+      const auto first = std::lower_bound(rowY_.begin(), rowY_.end(), std::max<std::int32_t>(w.low, top));
+      const auto end = std::lower_bound(first, rowY_.end(), std::min<std::int32_t>(w.high, bottom));
+      pairs += end - first;
+      if (pairs > enough) return pairs;
+    }
+  return pairs;
+}
+
+void LandingSearch::crossRows(std::int32_t top, std::int32_t bottom) {
+  // Each crossing goes to the nearest open ray at or left of it on its
+  // row; then every ray takes the best of its own and of those right of it,
+  // all of which lie at or right of it.
+  for (const std::vector<Piece>& coarse : pieces_)
+    for (const Piece& p : coarse) {
+      const Sweep& w = sweep_[p.line];
+      const SearchLine& l = lines_[p.line];
+      const std::int32_t end = std::min<std::int32_t>(w.high, bottom);
+      for (auto row = std::lower_bound(rowY_.begin(), rowY_.end(), std::max<std::int32_t>(w.low, top));
+           row != rowY_.end() && *row < end; ++row) {
+        const std::int32_t xi = crossing(l, *row);
+        if (xi >= kNoCrossing) continue;
+        const auto r = static_cast<std::size_t>(row - rowY_.begin());
+        const std::int16_t* x = rowX_.data() + rowStart_[r];
+        if (xi < *x) continue;
+        // The last ray at or left of the crossing, without branches.
+        for (std::size_t count = rowStart_[r + 1] - rowStart_[r]; count > 1;) {
+          const std::size_t half = count / 2;
+          x = x[half] <= xi ? x + half : x;
+          count -= half;
+        }
+        take(rays_[byRow_[static_cast<std::size_t>(x - rowX_.data())]], xi, l);
+      }
+    }
+  for (std::size_t r = 0; r + 1 < rowStart_.size(); ++r)
+    for (std::uint32_t k = rowStart_[r + 1] - 1; k > rowStart_[r]; --k) {
+      const Ray& right = rays_[byRow_[k]];
+      Ray& ray = rays_[byRow_[k - 1]];
+      if (right.bestX < ray.bestX || (right.bestX == ray.bestX && right.bestLine < ray.bestLine)) {
+        ray.bestX = right.bestX;
+        ray.bestLine = right.bestLine;
+        ray.frontFaces = right.frontFaces;
+        ray.side = right.side;
+      }
+    }
 }
 
 }  // namespace kolvard

@@ -71,6 +71,8 @@ class LandingSearch {
     // each later round; a ray whose nearest crossing lies at its own point
     // is done, since only an earlier line could beat it. 0: all at once.
     std::size_t firstLines = 4096;
+    // What taking a line's crossing on a row costs, in rays met.
+    std::int64_t rowCost = 2;
   };
 
   // Finds the hit of every point, once the lines are in.
@@ -109,6 +111,11 @@ class LandingSearch {
   };
 
   void searchLines(std::size_t firstLine, std::size_t endLine, const Limits& limits);
+  // Lists the given rays by row and counts the rows each piece spans, up
+  // to a little past `enough`; then crossRows finds their hits by row.
+  std::int64_t planRows(const std::vector<std::uint32_t>& open, std::int32_t top, std::int32_t bottom,
+                        std::int64_t enough);
+  void crossRows(std::int32_t top, std::int32_t bottom);
   // Moves the hits of the rays that are done (all of them: every ray) out
   // of the rays that go on.
   void settle(bool all);
@@ -131,6 +138,10 @@ class LandingSearch {
   std::array<std::vector<Piece>, 64> pieces_;
   std::vector<Ray> nearRays_;
   std::vector<std::uint32_t> open_, bucketStart_, byBucket_;
+  // The rays planRows listed by row, with their x; the rows and where each
+  // begins.
+  std::vector<std::uint32_t> byRow_, rowStart_;
+  std::vector<std::int16_t> rowY_, rowX_;
 };
 
 }  // namespace kolvard
