@@ -113,22 +113,46 @@ void LandingSearch::add(const SearchLine& line) {
   lines_.push_back(line);
 }
 
+namespace {
+
+// Rounds cost a pass over the rays each: they pay while, at the rate the
+// lines taken so far closed rays, at least half of those open would close
+// by the last line.
+bool roundsPay(std::size_t open, std::size_t left, std::size_t linesTaken, std::size_t linesLeft) {
+  const double rate =
+      std::log(static_cast<double>(open) / static_cast<double>(std::max<std::size_t>(left, 1))) /
+      static_cast<double>(std::max<std::size_t>(linesTaken, 1));
+  return rate * static_cast<double>(linesLeft) >= std::log(2.0);
+}
+
+}  // namespace
+
 void LandingSearch::search(const Limits& limits) {
   hits_.assign(rays_.size(), LineHit{});
   settle(false);
   sweep_.resize(lines_.size());
   std::size_t round = limits.firstLines > 0 ? limits.firstLines : lines_.size();
+  if (round < lines_.size() && limits.probeRays > 0 && rays_.size() > 4 * limits.probeRays) {
+    // Whether rounds pay, told by the first round's lines against a sample
+    // of the rays: a first round over them all costs more than the sample
+    // when its few lines leave most rays looking across the whole map.
+    std::vector<SearchPoint> sample;
+    const std::size_t step = rays_.size() / limits.probeRays;
+    for (std::size_t r = 0; r < rays_.size(); r += step) sample.push_back({rays_[r].x, rays_[r].y});
+    LandingSearch probe(sample);
+    probe.reserve(round);
+    for (std::size_t i = 0; i < round; ++i) probe.add(lines_[i]);
+    Limits once = limits;
+    once.firstLines = 0;
+    probe.search(once);
+    if (!roundsPay(sample.size(), sample.size() - probe.closed_, round, lines_.size() - round)) round = lines_.size();
+  }
   for (std::size_t first = 0; first < lines_.size() && !rays_.empty();) {
     const std::size_t end = lines_.size() - first <= round ? lines_.size() : first + round;
     const std::size_t open = rays_.size();
     searchLines(first, end, limits);
     settle(end == lines_.size());
-    // Rounds cost a pass over the rays each: they go on while, at the rate
-    // this one closed rays, at least half of those open would close by the
-    // last line; else the rest is taken at once.
-    const double left = static_cast<double>(std::max<std::size_t>(rays_.size(), 1));
-    const double rate = std::log(static_cast<double>(open) / left) / static_cast<double>(end - first);
-    const bool worth = rate * static_cast<double>(lines_.size() - end) >= std::log(2.0);
+    const bool worth = roundsPay(open, rays_.size(), end - first, lines_.size() - end);
     round = worth ? std::min(round * 2, lines_.size()) : lines_.size();
     first = end;
   }
@@ -183,6 +207,7 @@ void LandingSearch::searchLines(std::size_t firstLine, std::size_t endLine, cons
 void LandingSearch::settle(bool all) {
   std::size_t kept = 0;
   for (const Ray& ray : rays_) {
+    closed_ += ray.bestX == ray.x;
     if (all || ray.bestX == ray.x) {
       if (ray.bestLine != kNoLine) hits_[ray.id] = {static_cast<std::int32_t>(ray.bestLine), ray.frontFaces, ray.side};
     } else {

@@ -71,6 +71,8 @@ class LandingSearch {
     // each later round; a ray whose nearest crossing lies at its own point
     // is done, since only an earlier line could beat it. 0: all at once.
     std::size_t firstLines = 4096;
+    // Rays enough to tell whether rounds pay, from the first round's lines.
+    std::size_t probeRays = 4096;
     // What taking a line's crossing on a row costs, in rays met.
     std::int64_t rowCost = 2;
   };
@@ -126,6 +128,8 @@ class LandingSearch {
   // those that are done, by place.
   std::vector<Ray> rays_;
   std::vector<LineHit> hits_;
+  // Rays closed at their own point so far.
+  std::size_t closed_ = 0;
   // For each point given, its ray.
   std::vector<std::uint32_t> rayOfPoint_;
   // The rows that hold a point, ascending.

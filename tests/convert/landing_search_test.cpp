@@ -161,9 +161,10 @@ TEST(LandingSearch, SameHitsAsTestingEveryLine) {
                                           {1 << 30, 70000, 2, 0, 7},
                                           {1 << 30, 16, 8, 1000, 2},
                                           {1 << 8, 16, 8, 2, 5},
-                                          {1 << 12, 16, 8, 0, 0, 0},
-                                          {1 << 30, 4, 4, 2, 3, 0},
-                                          {1 << 10, 16, 8, 0, 0, 1 << 30}};
+                                          {1 << 12, 16, 8, 0, 0, 1, 0},
+                                          {1 << 30, 4, 4, 2, 3, 2, 0},
+                                          {1 << 10, 16, 8, 0, 0, 4096, 1 << 30},
+                                          {1 << 16, 16, 8, 2, 2, 3, 2}};
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     Shapes shapes(seed);
     const int kind = shapes.between(-1, 4);
@@ -193,7 +194,7 @@ TEST(LandingSearch, SameHitsOnCrowdedMaps) {
     const std::vector<SearchPoint> points = shapes.points(300, kind, lines);
     const std::vector<LineHit> hits =
         searchAll(lines, points, {64, static_cast<std::int32_t>(seed % 3) * 8, 2, static_cast<std::int32_t>(seed % 4),
-                                  std::size_t{1} << (seed % 12), seed % 5 == 0 ? 0 : 4});
+                                  std::size_t{1} << (seed % 12), seed % 3 + 1u, seed % 5 == 0 ? 0 : 4});
     for (std::size_t i = 0; i < points.size(); ++i)
       ASSERT_EQ(hits[i].line, referenceHit(lines, points[i].x, points[i].y).line) << "seed " << seed;
   }
