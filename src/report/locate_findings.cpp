@@ -54,7 +54,10 @@ class Locator {
   FindingPlace sector(RecordRef r, std::string detail = {}) {
     const auto key = std::pair(r.base, r.index);
     auto it = sectors_.find(key);
-    if (it == sectors_.end()) it = sectors_.emplace(key, locateSector(geometry(r.base), r.index)).first;
+    // One budget of ray casts for all the sectors a map lists, as the
+    // finisher keeps: past it a sector is located by its box alone.
+    if (it == sectors_.end())
+      it = sectors_.emplace(key, locateSector(geometry(r.base), r.index, budgets_[r.base])).first;
     FindingPlace p;
     p.kind = PlaceKind::sector;
     p.sector = it->second;
@@ -81,6 +84,7 @@ class Locator {
  private:
   const std::map<std::int64_t, MapGeometry>& geometries_;
   std::map<std::pair<std::int64_t, std::int64_t>, SectorLocation> sectors_;
+  std::map<std::int64_t, PointBudget> budgets_;
 };
 
 Finding finding(FindingKind kind, std::string title, std::string fix, FixBy by) {

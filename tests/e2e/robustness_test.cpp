@@ -172,13 +172,23 @@ TEST_F(Robustness, ReadOnlyFileSystemForTheTarget) {
 }
 
 TEST_F(Robustness, InterruptEndsTheRunAtOnce) {
-  // A map whose landing search takes a while: 5,000 landings, 32,767 lines.
+  // A map whose landing search takes seconds, the slowest shape known:
+  // 100,000 lines crowded through the centre, every one crossing each row
+  // at an even x, and 100,000 landings round it at odd x.
   const Bytes source = mapWad([](testing::MapBuilder& m) {
-    for (int i = 0; i < 5000; ++i) m.thing(100, static_cast<std::int16_t>(i % 200), 14);
-    while (m.linedefs.size() < 32767) {
-      const auto x = static_cast<std::int16_t>(m.linedefs.size() % 3000 + 300);
-      m.line(m.vertex(x, -1000), m.vertex(x, 1000), 0);
+    std::uint32_t state = 12345;
+    auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int d : {2, 4, 6, -2, -4, -6})
+      for (int c = -64; c <= 64; c += 2)
+        for (int y = -3000; y <= 3000; y += 100) m.vertex(static_cast<std::int16_t>(c + d * y), static_cast<std::int16_t>(y));
+    while (m.linedefs.size() < 100000) {
+      const auto on = static_cast<std::int16_t>(next() % (6 * 65) * 61);
+      const auto a = static_cast<std::int16_t>(next() % 61), b = static_cast<std::int16_t>(next() % 61);
+      if (a != b) m.line(static_cast<std::int16_t>(on + a), static_cast<std::int16_t>(on + b), 0);
     }
+    for (int i = 0; i < 100000; ++i)
+      m.thing(static_cast<std::int16_t>((static_cast<int>(next() % 4000) - 2000) | 1),
+              static_cast<std::int16_t>(static_cast<int>(next() % 4000) - 2000), 14);
   });
   writeFile(dir / "in.wad", source);
   int pipeFds[2];

@@ -370,6 +370,31 @@ struct FinishedRun {
   }
 };
 
+TEST(LocatedFindings, EveryListedSectorOfAHugeMapCostsOnePointBudget) {
+  // More light sectors than the map's listing has ray casts: the first are
+  // located with a point inside, the rest by their box alone, so a crafted
+  // map cannot make the listing grow with the square of its size.
+  Case c;
+  c.what = "many light sectors";
+  c.build = [](Fixture& f) {
+           const int rooms = static_cast<int>(kListingPointRays) + 2;
+           for (int i = 0; i < rooms; ++i) {
+             const auto x = static_cast<std::int16_t>(1024 + (i % 64) * 128), y = static_cast<std::int16_t>((i / 64) * 128);
+             const std::int16_t s = f.map.room(x, y, static_cast<std::int16_t>(x + 64), static_cast<std::int16_t>(y + 64));
+             f.map.sectors[static_cast<std::size_t>(s)].special = 1;
+           }
+         };
+  const Report report = reportOf(c);
+  std::vector<const FindingPlace*> sectors;
+  for (const Finding& f : report.maps.at(0).findings)
+    for (const FindingPlace& p : f.places)
+      if (p.kind == PlaceKind::sector) sectors.push_back(&p);
+  ASSERT_EQ(sectors.size(), kListingPointRays + 2);
+  EXPECT_TRUE(sectors.front()->sector.inside);
+  EXPECT_FALSE(sectors.back()->sector.inside);
+  EXPECT_TRUE(sectors.back()->sector.box);
+}
+
 TEST(FinishedReport, OnlyWhatStillStands) {
   FinishedRun run;
   const std::vector<std::string> fixedByFinish = {
