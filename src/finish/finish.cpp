@@ -181,10 +181,13 @@ std::string finishingName(FileSystem& files, const std::string& finished) {
 }
 
 int runFinish(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
-  bool dryRun = false, help = false, version = false, unknown = false;
+  bool dryRun = false, help = false, version = false, unknown = false, optionsEnded = false;
   std::vector<std::string> paths;
   for (const std::string& a : arguments) {
-    if (a == "--dry-run") dryRun = true;
+    // Past "--" every argument is a path, one that begins with "-" too.
+    if (optionsEnded) paths.push_back(a);
+    else if (a == "--") optionsEnded = true;
+    else if (a == "--dry-run") dryRun = true;
     else if (a == "--help") help = true;
     else if (a == "--version") version = true;
     else if (a.size() > 1 && a[0] == '-') unknown = true;

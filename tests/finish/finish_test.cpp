@@ -308,6 +308,18 @@ TEST(Finish, HelpVersionUsage) {
   EXPECT_TRUE(fs.calls.empty());
 }
 
+TEST(Finish, PathsThatBeginWithADashFollowTwoDashes) {
+  testing::WadBuilder wad;
+  fixture().m.addTo(wad, "E1M1");
+  Pipeline p(wad.build());
+  EXPECT_EQ(p.finish({"SOURCE.WAD", "CONV.WAD", "-FIN.WAD"}), 1);
+  EXPECT_FALSE(p.fs.files.contains("-FIN.WAD"));
+  EXPECT_EQ(p.finish({"--", "SOURCE.WAD", "CONV.WAD", "-FIN.WAD"}), 0);
+  EXPECT_TRUE(p.fs.files.contains("-FIN.WAD"));
+  EXPECT_EQ(p.finish({"--dry-run", "--", "SOURCE.WAD", "CONV.WAD", "--"}), 0);
+  EXPECT_FALSE(p.fs.files.contains("--"));
+}
+
 TEST(ConversionMismatch, FirstDifferenceNamed) {
   auto entry = [](const char* name, std::int32_t size) { return LumpEntry{0, size, makeName(name)}; };
   const std::vector<LumpEntry> source = {entry("E1M1", 0),     entry("THINGS", 25),  entry("LINEDEFS", 28),
