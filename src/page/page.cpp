@@ -250,8 +250,8 @@ class PageWriter {
     } else {
       out_ += "<ul id=\"warnings\">\n";
       for (const PageWarning& w : model_.warnings) {
-        out_ += "<li><b>" + htmlText(w.text) + "</b>";
-        if (!w.fix.empty()) out_ += "<div class=\"fix\">" + htmlText(w.fix) + "</div>";
+        out_ += "<li><b>" + namingSource(w.text) + "</b>";
+        if (!w.fix.empty()) out_ += "<div class=\"fix\">" + namingSource(w.fix) + "</div>";
         out_ += "</li>\n";
       }
       out_ += "</ul>\n";
@@ -507,6 +507,21 @@ class PageWriter {
             "\">Point at a mark or a finding. Wheel: zoom, drag: move, double click: whole map. Click a legend entry to show or hide its marks.</div>\n</div>\n";
     findingList(m);
     out_ += "</div></section>\n";
+  }
+
+  // A warning's text: where it names the source, the path is shown as a
+  // host path (UTF-8 kept), the rest as WAD bytes.
+  std::string namingSource(std::string_view text) const {
+    const std::string_view source = model_.source;
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t found = source.empty() ? std::string_view::npos : text.find(source, at);
+      out += htmlText(text.substr(at, found == std::string_view::npos ? std::string_view::npos : found - at));
+      if (found == std::string_view::npos) break;
+      out += htmlPathText(source);
+      at = found + source.size();
+    }
+    return out;
   }
 
   const PageModel& model_;

@@ -274,13 +274,25 @@ TEST(PageRender, EveryWadTextIsEscaped) {
   const std::string page = renderPage(model);
   EXPECT_THAT(page, Not(HasSubstr("<x")));
   EXPECT_THAT(page, Not(HasSubstr("\x01")));
-  // Two defaults, the warning's text and fix, marker and Hexen marker (each
-  // in the table and the heading), seven titles and seven fixes, who fixes
-  // and a note of each finding, and the details and fixes of the seven places
-  // listed one by one.
-  EXPECT_EQ(occurrences(page, shown), 2u + 2 + 4 + 14 + 14 + 14);
-  // The source is a host path, where 0xE9 is not UTF-8: title and table.
-  EXPECT_EQ(occurrences(page, "&lt;x&amp;&quot;&#39;&gt;??"), 2u);
+  // Two defaults, marker and Hexen marker (each in the table and the
+  // heading), seven titles and seven fixes, who fixes and a note of each
+  // finding, and the details and fixes of the seven places listed one by one.
+  EXPECT_EQ(occurrences(page, shown), 2u + 4 + 14 + 14 + 14);
+  // The source is a host path, where 0xE9 is not UTF-8: title, table, and
+  // the warning's text and fix, which here name nothing but the source.
+  EXPECT_EQ(occurrences(page, "&lt;x&amp;&quot;&#39;&gt;??"), 4u);
+}
+
+TEST(PageRender, WarningsShowTheSourceAsAHostPath) {
+  // The source's UTF-8 stays UTF-8 in a warning; the WAD names round it are
+  // bytes, so 0xE9 there is shown as U+00E9.
+  PageModel model;
+  model.source = "maps/caf\xC3\xA9.wad";
+  model.warnings = {{"maps/caf\xC3\xA9.wad is an IWAD; lump \xE9 and maps/caf\xC3\xA9.wad again.", "fix maps/caf\xC3\xA9.wad"}};
+  const std::string page = renderPage(model);
+  EXPECT_THAT(page, HasSubstr("<b>maps/caf\xC3\xA9.wad is an IWAD; lump \xC3\xA9 and maps/caf\xC3\xA9.wad again.</b>"));
+  EXPECT_THAT(page, HasSubstr("<div class=\"fix\">fix maps/caf\xC3\xA9.wad</div>"));
+  EXPECT_THAT(page, Not(HasSubstr("caf\xC3\x83")));
 }
 
 TEST(PageRender, NoExternalReference) {
