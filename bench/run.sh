@@ -88,14 +88,19 @@ echo "== teleport landing search (make_bench_wads landings): whole runs, wall ti
 for size in 100000 1000000; do
   [ -n "$quick" ] && [ "$size" = 1000000 ] && continue
   target=$([ "$size" = 100000 ] && echo 1 || echo 15)
-  for shape in grid random tall star; do
-    [ "$size" = 1000000 ] && [ "$shape" = star ] && continue  # the crowded case: 85 s, see the README
+  for shape in grid random tall star even fan; do
     "$make_wads" landings "$size" "$size" "$shape" map.wad
-    t=$(seconds "$kolvard" map.wad out.wad)
-    kb=$(peak_kb "$kolvard" map.wad out.wad)
-    printf '  %7s lines x %7s landings, %-6s %7.2f s, peak %6s KB; target under %s s: %s\n' \
-      "$size" "$size" "$shape" "$t" "$kb" "$target" "$(verdict "$t" "$target")"
+    /usr/bin/time -f "%e %M" -o run.txt "$kolvard" map.wad out.wad >/dev/null
+    read -r t kb < run.txt
+    # even and fan are the shapes built against the search: reported.
+    case $shape in even | fan) goal="reported" ;; *) goal="target under $target s: $(verdict "$t" "$target")" ;; esac
+    printf '  %7s lines x %7s landings, %-6s %7.2f s, peak %6s KB; %s\n' "$size" "$size" "$shape" "$t" "$kb" "$goal"
   done
+done
+echo "  growth of the worst shape known (fan), lines x landings:"
+for size in 10000 30000 100000 300000; do
+  "$make_wads" landings "$size" "$size" fan map.wad
+  printf '    %7s: %.2f s\n' "$size" "$(seconds "$kolvard" map.wad out.wad)"
 done
 rm -f map.wad out.wad
 
