@@ -158,7 +158,10 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   }
   closeWadInput(files, source);
   console.line();
-  console.write(finishListText(results));
+  if (results.empty())
+    console.line("The source pwad holds no Heretic map: nothing to finish.");
+  else
+    console.write(finishListText(results));
   console.line();
   if (dryRun) {
     console.line("Dry run: nothing written.");

@@ -214,6 +214,16 @@ TEST(Finish, DryRunWritesNothing) {
   EXPECT_TRUE(p.console.text().ends_with("\r\nDry run: nothing written.\r\n"));
 }
 
+TEST(Finish, ASourceWithoutMapsSaysSo) {
+  testing::WadBuilder wad;
+  wad.lump("DEMO1", Bytes{1, 2, 3});
+  Pipeline p(wad.build());
+  ASSERT_EQ(p.finish(), 0);
+  EXPECT_EQ(p.console.text(),
+            "\r\nThe source pwad holds no Heretic map: nothing to finish.\r\n\r\nWriting \"FIN.WAD\"... done!\r\n");
+  EXPECT_EQ(p.fs.files.at("FIN.WAD"), p.fs.files.at("CONV.WAD"));
+}
+
 TEST(Finish, AnExistingFinishedFileIsReplacedWhole) {
   Pipeline p(fixtureWad(fixture()));
   p.fs.files["FIN.WAD"] = {9, 9, 9};
