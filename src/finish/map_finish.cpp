@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "convert/lumps.h"
+#include "text/layout.h"
 #include "text/text.h"
 
 namespace kolvard {
@@ -172,10 +173,12 @@ namespace {
 
 constexpr const char* kEnd = "\r\n";
 
-// One located instance with its lines below it.
+// One located instance with its lines below it, each within 80 columns.
 void instance(std::ostringstream& out, const std::string& where, const std::vector<std::string>& lines) {
-  out << "    " << where << kEnd;
-  for (const std::string& l : lines) out << "      " << l << kEnd;
+  std::string text;
+  appendWrapped(text, where, 4, 4);
+  for (const std::string& l : lines) appendWrapped(text, l, 6);
+  out << text;
 }
 
 void mapText(std::ostringstream& out, const MapResult& m) {
@@ -211,9 +214,11 @@ void mapText(std::ostringstream& out, const MapResult& m) {
       instance(notFixed, locationText(locateSector(g, f.sector, points)), {"Heretic: " + f.heretic, f.reason});
     for (const std::string& n : f.notes) ++sectorNotes[n];
   }
+  std::string noteText;
   for (const auto& [note, n] : sectorNotes)
-    notes << "    " << n << (n == 1 ? " sector: " : " sectors: ") << note << kEnd;
-  for (const std::string& n : m.facts.notes) notes << "    " << n << kEnd;
+    appendWrapped(noteText, std::to_string(n) + (n == 1 ? " sector: " : " sectors: ") + note, 4);
+  for (const std::string& n : m.facts.notes) appendWrapped(noteText, n, 4);
+  notes << noteText;
 
   if (m.fixed.empty() && notFixed.str().empty()) out << "  Nothing to fix." << kEnd;
   if (!notFixed.str().empty()) out << "  Not fixed:" << kEnd << notFixed.str();

@@ -16,7 +16,7 @@
 #include "program/program.h"
 #include "report/locate_findings.h"
 #include "wad/map_access.h"
-#include "report/layout.h"
+#include "text/layout.h"
 #include "report/options.h"
 
 namespace kolvard {

@@ -205,6 +205,26 @@ TEST(Finish, ConsoleListLocatesWhatIsNotFixed) {
     EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
 }
 
+TEST(Finish, ListLinesStayWithinEightyColumnsAtTheMapsEdges) {
+  // A sector with a five-digit index, the longest tag, and a point and box
+  // of six-character coordinates: its place wraps.
+  MapBuilder m;
+  for (int i = 0; i < 9999; ++i) m.sector();
+  const std::int16_t room = m.room(-32768, -32768, -10000, -10000, -32768);
+  m.sectors[static_cast<std::size_t>(room)].special = 5;
+  testing::WadBuilder wad;
+  m.addTo(wad, "E1M1");
+  Pipeline p(wad.build());
+  ASSERT_EQ(p.finish({"--dry-run", "SOURCE.WAD", "CONV.WAD", "FIN.WAD"}), 0);
+  const std::string& text = p.console.text();
+  EXPECT_NE(text.find("\r\n    sector 9999 tag -32768 at (-32752,-21384), box\r\n"
+                      "        (-32768,-32768)-(-10000,-10000)\r\n      Heretic: lava damage, weak\r\n"),
+            std::string::npos)
+      << text;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+}
+
 TEST(Finish, DryRunWritesNothing) {
   Pipeline p(fixtureWad(fixture()));
   const auto before = p.fs.files;

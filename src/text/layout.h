@@ -1,5 +1,5 @@
-// The report's text layout: lines within 80 columns, wrapped at spaces with a
-// hanging indent, and small aligned tables.
+// The text layout of the companions' lists: lines within 80 columns,
+// wrapped at spaces with a hanging indent, and small aligned tables.
 #pragma once
 
 #include <cstddef>
