@@ -250,7 +250,7 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   }
 
   // The rays by bucket, copied out so that they lie together; `open`
-  // holds those still taking part.
+  // holds those still taking part, by row, then x, as they lie.
   std::vector<std::uint32_t>& open = open_;
   open.resize(endRay - firstRay);
   for (std::size_t r = firstRay; r < endRay; ++r) open[r - firstRay] = static_cast<std::uint32_t>(r);
@@ -318,7 +318,6 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   // Where pieces are wide and rays crowd, a ray meets many lines that pass
   // far from it on its own row; taking each line's crossing once on every
   // row that holds open rays then costs less, and settles them all.
-  open.assign(byBucket.begin(), byBucket.end());
   std::uint64_t needed = ~std::uint64_t{0};
   for (;;) {
     if (meets > limits.rowCost * pieceCount &&
@@ -331,8 +330,8 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
     for (std::size_t k = 0; k < byBucket.size(); ++k) rays_[byBucket[k]] = near[k];
     if (reach == kWholeMap) break;
     open.clear();
-    for (const std::uint32_t r : byBucket)
-      if (rays_[r].bestX > rays_[r].x + reach) open.push_back(r);
+    for (std::size_t r = firstRay; r < endRay; ++r)
+      if (rays_[r].bestX > rays_[r].x + reach) open.push_back(static_cast<std::uint32_t>(r));
     if (open.empty()) break;
     reach = static_cast<std::int32_t>(
         std::min<std::int64_t>(kWholeMap, std::max<std::int64_t>(reach, 1) * std::max(limits.reachGrowth, 2)));
@@ -352,9 +351,8 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
 
 std::int64_t LandingSearch::planRows(const std::vector<std::uint32_t>& open, std::int32_t top, std::int32_t bottom,
                                      std::int64_t enough) {
-  // The open rays by row, then x, as the rays lie.
+  // The open rays come by row, then x, as the rays lie.
   byRow_.assign(open.begin(), open.end());
-  std::sort(byRow_.begin(), byRow_.end());
   rowY_.clear();
   rowStart_.clear();
   rowX_.resize(byRow_.size());
