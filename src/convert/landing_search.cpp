@@ -40,14 +40,36 @@ std::int32_t crossing(const SearchLine& l, std::int32_t py) {
   return l.x1 + static_cast<std::int32_t>(q);
 }
 
+// Calls visit with every active line that spans a row from top to
+// bottom - 1, and keeps active only those that go on below the strip.
+template <typename Sweep, typename Visit>
+void forLinesSpanning(std::vector<std::uint32_t>& active, const std::vector<Sweep>& sweep, std::int32_t top,
+                      std::int32_t bottom, Visit visit) {
+  std::size_t kept = 0;
+  for (const std::uint32_t a : active) {
+    const Sweep& w = sweep[a];
+    if (w.high <= top) continue;
+    active[kept] = a;
+    kept += w.high > bottom;
+    visit(a);
+  }
+  active.resize(kept);
+}
+
 // Bits first..last (0..63) set.
 std::uint64_t bitRange(int first, int last) { return (~std::uint64_t{0} >> (63 - (last - first))) << first; }
 
-// The ray takes the line when the line's crossing is nearer, or as near and
-// the line earlier in the lump.
+// A crossing beats a ray's best when it lies nearer, or as near on a line
+// earlier in the lump.
+template <typename Ray>
+inline bool beats(std::int32_t x, std::uint32_t line, const Ray& ray) {
+  return x < ray.bestX || (x == ray.bestX && line < ray.bestLine);
+}
+
+// The ray takes the line's crossing when it beats the ray's best.
 template <typename Ray>
 inline void take(Ray& ray, std::int32_t xi, const SearchLine& l) {
-  if (xi < ray.bestX || (xi == ray.bestX && l.index < ray.bestLine)) {
+  if (beats(xi, l.index, ray)) {
     ray.bestX = static_cast<std::int16_t>(xi);
     ray.bestLine = l.index;
     ray.frontFaces = l.y1 > l.y2;
@@ -237,15 +259,9 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
 
   // A strip of a few rays meets every line with every ray, at once.
   if (endRay - firstRay <= static_cast<std::size_t>(limits.fewRays)) {
-    std::size_t kept = 0;
-    for (const std::uint32_t a : active) {
-      const Sweep& w = sweep_[a];
-      if (w.high <= top) continue;
-      active[kept] = a;
-      kept += w.high > bottom;
-      for (std::size_t r = firstRay; r < endRay; ++r) meet(rays_[r], w, lines_[a]);
-    }
-    active.resize(kept);
+    forLinesSpanning(active, sweep_, top, bottom, [&](std::uint32_t a) {
+      for (std::size_t r = firstRay; r < endRay; ++r) meet(rays_[r], sweep_[a], lines_[a]);
+    });
     return;
   }
 
@@ -268,20 +284,23 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
     near.resize(byBucket.size());
     for (std::size_t k = 0; k < byBucket.size(); ++k) near[k] = rays_[byBucket[k]];
   };
-  auto meetRays = [&](const Piece& p, std::int32_t reach) {
-    const std::uint32_t end = bucketStart[bucketOf(p.hi) + 1];
-    std::uint32_t k = bucketStart[bucketOf(std::max(p.lo - reach, -32768))];
-    if (k == end) return;
+  std::int32_t reach = std::min(limits.firstReach, kWholeMap);
+  // The rays a piece meets at the present reach, as places in `near`.
+  auto raysNear = [&](const Piece& p) {
+    return std::pair(bucketStart[bucketOf(std::max(p.lo - reach, -32768))], bucketStart[bucketOf(p.hi) + 1]);
+  };
+  auto meetRays = [&](const Piece& p) {
+    const auto [first, end] = raysNear(p);
     const Sweep& w = sweep_[p.line];
     const SearchLine& l = lines_[p.line];
-    for (; k < end; ++k) meet(near[k], w, l);
+    for (std::uint32_t k = first; k < end; ++k) meet(near[k], w, l);
   };
-  std::int32_t reach = std::min(limits.firstReach, kWholeMap);
-  gather();
   // What a round of reach would cost: the rays each piece meets.
   auto meetCount = [&](const Piece& p) -> std::int64_t {
-    return bucketStart[bucketOf(p.hi) + 1] - bucketStart[bucketOf(std::max(p.lo - reach, -32768))];
+    const auto [first, end] = raysNear(p);
+    return end - first;
   };
+  gather();
 
   // Each line's part in the strip: the x between its crossings at the
   // first and the last rows with a ray that it spans, widened for the
@@ -291,29 +310,24 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   for (std::vector<Piece>& coarse : pieces_) coarse.clear();
   std::int32_t widest = 0;
   std::int64_t meets = 0, pieceCount = 0;
-  std::size_t kept = 0;
-  for (const std::uint32_t a : active) {
+  forLinesSpanning(active, sweep_, top, bottom, [&](std::uint32_t a) {
     const Sweep& w = sweep_[a];
-    if (w.high <= top) continue;
-    active[kept] = a;
-    kept += w.high > bottom;
     const std::int32_t from = std::max<std::int32_t>(w.low, top), to = std::min<std::int32_t>(w.high, bottom) - 1;
     const std::uint64_t spanned = rows & bitRange((from - top) >> rowShift, (to - top) >> rowShift);
-    if (spanned == 0) continue;
+    if (spanned == 0) return;
     const std::int32_t firstRow = std::max(from, top + (std::countr_zero(spanned) << rowShift));
     const std::int32_t lastRow = std::min(to, top + ((64 - std::countl_zero(spanned)) << rowShift) - 1);
     // A crossing lies within one unit of the real one, toward x1.
     const double xa = w.x0 + firstRow * w.slope, xb = w.x0 + lastRow * w.slope;
     const std::int32_t lo = std::max({static_cast<std::int32_t>(std::min(xa, xb)) - 2, std::int32_t{w.xMin}, minX});
     const std::int32_t hi = std::min({static_cast<std::int32_t>(std::max(xa, xb)) + 2, std::int32_t{w.xMax}, kNoCrossing - 1});
-    if (lo > hi) continue;
+    if (lo > hi) return;
     const Piece piece{a, static_cast<std::int16_t>(lo), static_cast<std::int16_t>(hi)};
     meets += meetCount(piece);
     ++pieceCount;
     pieces_[static_cast<std::size_t>(coarseOf(lo))].push_back(piece);
     widest = std::max(widest, hi - lo);
-  }
-  active.resize(kept);
+  });
 
   // Where pieces are wide and rays crowd, a ray meets many lines that pass
   // far from it on its own row; taking each line's crossing once on every
@@ -326,7 +340,7 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
       return;
     }
     for (std::uint64_t n = needed; n != 0; n &= n - 1)
-      for (const Piece& p : pieces_[static_cast<std::size_t>(std::countr_zero(n))]) meetRays(p, reach);
+      for (const Piece& p : pieces_[static_cast<std::size_t>(std::countr_zero(n))]) meetRays(p);
     for (std::size_t k = 0; k < byBucket.size(); ++k) rays_[byBucket[k]] = near[k];
     if (reach == kWholeMap) break;
     open.clear();
@@ -349,6 +363,14 @@ void LandingSearch::searchStrip(std::size_t firstRay, std::size_t endRay, std::v
   }
 }
 
+std::pair<const std::int16_t*, const std::int16_t*> LandingSearch::rowsSpanned(const Piece& p, std::int32_t top,
+                                                                              std::int32_t bottom) const {
+  const Sweep& w = sweep_[p.line];
+  const std::int16_t* const end = rowY_.data() + rowY_.size();
+  const std::int16_t* first = std::lower_bound(rowY_.data(), end, std::max<std::int32_t>(w.low, top));
+  return {first, std::lower_bound(first, end, std::min<std::int32_t>(w.high, bottom))};
+}
+
 std::int64_t LandingSearch::planRows(const std::vector<std::uint32_t>& open, std::int32_t top, std::int32_t bottom,
                                      std::int64_t enough) {
   // The open rays come by row, then x, as the rays lie.
@@ -368,9 +390,7 @@ std::int64_t LandingSearch::planRows(const std::vector<std::uint32_t>& open, std
   std::int64_t pairs = 0;
   for (const std::vector<Piece>& coarse : pieces_)
     for (const Piece& p : coarse) {
-      const Sweep& w = sweep_[p.line];
-      const auto first = std::lower_bound(rowY_.begin(), rowY_.end(), std::max<std::int32_t>(w.low, top));
-      const auto end = std::lower_bound(first, rowY_.end(), std::min<std::int32_t>(w.high, bottom));
+      const auto [first, end] = rowsSpanned(p, top, bottom);
       pairs += end - first;
       if (pairs > enough) return pairs;
     }
@@ -383,14 +403,12 @@ void LandingSearch::crossRows(std::int32_t top, std::int32_t bottom) {
   // all of which lie at or right of it.
   for (const std::vector<Piece>& coarse : pieces_)
     for (const Piece& p : coarse) {
-      const Sweep& w = sweep_[p.line];
       const SearchLine& l = lines_[p.line];
-      const std::int32_t end = std::min<std::int32_t>(w.high, bottom);
-      for (auto row = std::lower_bound(rowY_.begin(), rowY_.end(), std::max<std::int32_t>(w.low, top));
-           row != rowY_.end() && *row < end; ++row) {
+      const auto [first, end] = rowsSpanned(p, top, bottom);
+      for (auto row = first; row != end; ++row) {
         const std::int32_t xi = crossing(l, *row);
         if (xi >= kNoCrossing) continue;
-        const auto r = static_cast<std::size_t>(row - rowY_.begin());
+        const auto r = static_cast<std::size_t>(row - rowY_.data());
         const std::int16_t* x = rowX_.data() + rowStart_[r];
         if (xi < *x) continue;
         // The last ray at or left of the crossing, without branches.
@@ -406,7 +424,7 @@ void LandingSearch::crossRows(std::int32_t top, std::int32_t bottom) {
     for (std::uint32_t k = rowStart_[r + 1] - 1; k > rowStart_[r]; --k) {
       const Ray& right = rays_[byRow_[k]];
       Ray& ray = rays_[byRow_[k - 1]];
-      if (right.bestX < ray.bestX || (right.bestX == ray.bestX && right.bestLine < ray.bestLine)) {
+      if (beats(right.bestX, right.bestLine, ray)) {
         ray.bestX = right.bestX;
         ray.bestLine = right.bestLine;
         ray.frontFaces = right.frontFaces;

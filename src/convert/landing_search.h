@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kolvard {
@@ -118,6 +119,9 @@ class LandingSearch {
   std::int64_t planRows(const std::vector<std::uint32_t>& open, std::int32_t top, std::int32_t bottom,
                         std::int64_t enough);
   void crossRows(std::int32_t top, std::int32_t bottom);
+  // The rows of planRows' list that a piece spans within the strip.
+  std::pair<const std::int16_t*, const std::int16_t*> rowsSpanned(const Piece& p, std::int32_t top,
+                                                                  std::int32_t bottom) const;
   // Moves the hits of the rays that are done (all of them: every ray) out
   // of the rays that go on.
   void settle(bool all);

@@ -36,6 +36,17 @@ Bytes source() {
   return wad.build();
 }
 
+// Writes the source and the table into the scratch directory and converts
+// the source to CONV.WAD there; false, with kolvard's console, on failure.
+::testing::AssertionResult convertedInScratch(const std::string& table) {
+  testing::writeFile("IN.WAD", source());
+  testing::writeText("HEXEN.CS", table);
+  PosixFileSystem real;
+  testing::CapturedConsole c;
+  if (runConversion(real, c, {"IN.WAD", "CONV.WAD"}) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << c.text();
+}
+
 std::vector<std::string> leftovers() {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator("."))
@@ -45,13 +56,8 @@ std::vector<std::string> leftovers() {
 
 TEST(FinishFaultWalk, EveryOperationOfARealRun) {
   testing::ScratchDirectory scratch(true);
-  testing::writeFile("IN.WAD", source());
-  testing::writeText("HEXEN.CS", "[THINGS]\r\n79=8030\r\n");
+  ASSERT_TRUE(convertedInScratch("[THINGS]\r\n79=8030\r\n"));
   PosixFileSystem real;
-  {
-    testing::CapturedConsole c;
-    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0) << c.text();
-  }
   const Bytes in = testing::readFile("IN.WAD"), conv = testing::readFile("CONV.WAD");
   const Bytes old{'o', 'l', 'd'};
   std::string clean;
@@ -83,13 +89,8 @@ TEST(FinishFaultWalk, EveryOperationOfARealRun) {
 
 TEST(FinishIdentity, LinksToAnInputAreRefused) {
   testing::ScratchDirectory scratch(true);
-  testing::writeFile("IN.WAD", source());
-  testing::writeText("HEXEN.CS", "");
+  ASSERT_TRUE(convertedInScratch(""));
   PosixFileSystem real;
-  {
-    testing::CapturedConsole c;
-    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0);
-  }
   const Bytes in = testing::readFile("IN.WAD"), conv = testing::readFile("CONV.WAD");
   fs::create_hard_link("IN.WAD", "HARD.WAD");
   fs::create_symlink("CONV.WAD", "SOFT.WAD");
@@ -107,13 +108,8 @@ TEST(FinishIdentity, LinksToAnInputAreRefused) {
 
 TEST(FinishIdentity, TheTableIsNoFinishedPath) {
   testing::ScratchDirectory scratch(true);
-  testing::writeFile("IN.WAD", source());
-  testing::writeText("HEXEN.CS", "[THINGS]\r\n79=8030\r\n");
+  ASSERT_TRUE(convertedInScratch("[THINGS]\r\n79=8030\r\n"));
   PosixFileSystem real;
-  {
-    testing::CapturedConsole c;
-    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0);
-  }
   const Bytes table = testing::readFile("HEXEN.CS");
   fs::create_symlink("HEXEN.CS", "TABLE.WAD");
   fs::create_hard_link("HEXEN.CS", "HARDTABLE.WAD");
@@ -135,13 +131,7 @@ class MemoryShortFileSystem final : public PosixFileSystem {
 
 TEST(FinishFaultWalk, OutOfMemoryWhileWritingLeavesNoTemporaryFile) {
   testing::ScratchDirectory scratch(true);
-  testing::writeFile("IN.WAD", source());
-  testing::writeText("HEXEN.CS", "");
-  {
-    PosixFileSystem real;
-    testing::CapturedConsole c;
-    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0);
-  }
+  ASSERT_TRUE(convertedInScratch(""));
   testing::writeText("FIN.WAD", "old");
   MemoryShortFileSystem files;
   testing::CapturedConsole c;
@@ -165,14 +155,8 @@ class RacingFileSystem final : public PosixFileSystem {
 
 TEST(FinishIdentity, ANameTakenAfterTheCheckIsNotWrittenThrough) {
   testing::ScratchDirectory scratch(true);
-  testing::writeFile("IN.WAD", source());
-  testing::writeText("HEXEN.CS", "");
+  ASSERT_TRUE(convertedInScratch(""));
   testing::writeText("VICTIM", "keep");
-  {
-    PosixFileSystem real;
-    testing::CapturedConsole c;
-    ASSERT_EQ(runConversion(real, c, {"IN.WAD", "CONV.WAD"}), 0);
-  }
   RacingFileSystem files;
   testing::CapturedConsole c;
   EXPECT_EQ(runFinish(files, c, {"IN.WAD", "CONV.WAD", "FIN.WAD"}), 0) << c.text();

@@ -98,6 +98,16 @@ class PageChecks:
                 self.assertIn(href[1:], tree.by_id, href)
         return all_marks
 
+    def assert_entries_name_marks(self, tree, all_marks, cases):
+        """Each (list text, kind, what the entry says, the mark's path) of map0."""
+        for text, kind, says, d in cases:
+            with self.subTest(text):
+                entry = entry_for(tree, "map0", text)
+                mark = all_marks["m" + entry.attrs["id"][1:]]
+                self.assertEqual(kind_of(mark), kind)
+                self.assertIn(says, entry.text())
+                self.assertEqual(mark.attrs["d"], d)
+
     def assert_drawn(self, png, rect, kinds):
         """The plan area holds the one-sided line colour and each kind's colour."""
         counts = chromium.colour_counts(png, rect)
@@ -147,13 +157,7 @@ class FixturePage(unittest.TestCase, PageChecks):
             ("thing 4", "multiplayer", "type 66 at (400,400)", "M400-400h0"),
             ("sector 3", "stairs", "sector special 26", "M0-768h1280v256h-1280z"),
         ]
-        for text, kind, says, d in cases:
-            with self.subTest(text):
-                entry = entry_for(self.tree, "map0", text)
-                mark = all_marks["m" + entry.attrs["id"][1:]]
-                self.assertEqual(kind_of(mark), kind)
-                self.assertIn(says, entry.text())
-                self.assertEqual(mark.attrs["d"], d)
+        self.assert_entries_name_marks(self.tree, all_marks, cases)
         # The finding's own fix stands in its heading.
         key = entry_for(self.tree, "map0", "line 13").parent.parent
         self.assertIn("special 13 Door_LockedRaise(tag, 35, 75, 3)", key.text())
@@ -313,13 +317,7 @@ class FixtureMapPage(unittest.TestCase, PageChecks):
             ("sector 1", "cleared", "tag 3 at (784,256), box (768,0)-(1280,512)", "M768 0l0-512 512 0 0 512-512 0z"),
             ("thing 1", "multiplayer", "type 66 at (300,300)", "M300-300h0"),
         ]
-        for text, kind, says, d in cases:
-            with self.subTest(text):
-                entry = entry_for(self.tree, "map0", text)
-                mark = all_marks["m" + entry.attrs["id"][1:]]
-                self.assertEqual(kind_of(mark), kind)
-                self.assertIn(says, entry.text())
-                self.assertEqual(mark.attrs["d"], d)
+        self.assert_entries_name_marks(self.tree, all_marks, cases)
         # The line whose vertex lies outside VERTEXES is listed, not drawn.
         listed = [n for n in self.tree.by_id["map0"].walk() if n.tag == "li" and n.text().startswith("line 10")]
         self.assertEqual(len(listed), 1)
