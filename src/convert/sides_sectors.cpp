@@ -9,35 +9,32 @@ namespace kolvard {
 
 namespace {
 
-// Streams the lump's whole records through the conversion; trailing bytes
-// of a partial record are copied unchanged so the entry's size stays the
-// source's. Unwatched, the records are changed in place as bytes
-// (`changeBytes`); watched, decoded (`change`) so the observer sees them.
-template <typename Record, typename Change, typename ChangeBytes, typename Observe>
-void convertRecords(RunContext& run, std::int64_t entry, Change change, ChangeBytes changeBytes, Observe observe) {
+// Streams the lump's whole records through `change`, which converts a
+// record in place as bytes; trailing bytes of a partial record are copied
+// unchanged so the entry's size stays the source's. A watching observer
+// sees each record decoded, before and after.
+template <typename Record, typename Change, typename Observe>
+void convertRecords(RunContext& run, std::int64_t entry, Change change, Observe observe) {
   const LumpEntry source = sourceEntry(run, entry);
   LumpWriter lump(run, source.name, progressText("Converting", source.name), source.size);
   constexpr auto kSize = static_cast<std::int64_t>(Record::kSize);
   const std::int64_t count = source.size / kSize;
   RecordView<Record> records(run, entry);
-  if (&run.observer == &noObserver()) {
-    typename RecordView<Record>::Bytes scratch;
-    for (std::int64_t i = 0; i < count;) {
-      auto [bytes, inBlock] = records.run(i, scratch);
-      const std::int64_t end = std::min(count, i + inBlock);
-      for (; i < end; ++i, bytes += kSize) {
-        const std::span<std::uint8_t, Record::kSize> out = lump.template space<Record::kSize>();
-        std::memcpy(out.data(), bytes, Record::kSize);
-        changeBytes(out.data());
+  const bool watched = &run.observer != &noObserver();
+  typename RecordView<Record>::Bytes scratch;
+  for (std::int64_t i = 0; i < count;) {
+    auto [bytes, inBlock] = records.run(i, scratch);
+    const std::int64_t end = std::min(count, i + inBlock);
+    for (; i < end; ++i, bytes += kSize) {
+      const std::span<std::uint8_t, Record::kSize> out = lump.template space<Record::kSize>();
+      std::memcpy(out.data(), bytes, Record::kSize);
+      change(out.data());
+      if (watched) {
+        Record before, after;
+        decode(std::span<const std::uint8_t, Record::kSize>(bytes, Record::kSize), before);
+        decode(std::span<const std::uint8_t, Record::kSize>(out), after);
+        observe(i, before, after);
       }
-    }
-  } else {
-    for (std::int64_t i = 0; i < count; ++i) {
-      const Record original = records[i];
-      Record record = original;
-      change(record);
-      observe(i, original, record);
-      lump.writeRecord(record);
     }
   }
   std::array<std::uint8_t, Record::kSize> rest{};
@@ -53,11 +50,6 @@ void convertSidedefs(RunContext& run, std::int64_t entry) {
   LookupMemo textures(run.tables, lookupTexture);
   convertRecords<Sidedef>(
       run, entry,
-      [&](Sidedef& s) {
-        textures.rename(s.upperTexture);
-        textures.rename(s.lowerTexture);
-        textures.rename(s.middleTexture);
-      },
       [&](std::uint8_t* s) {
         textures.renameAt(s + Sidedef::kUpperTextureAt);
         textures.renameAt(s + Sidedef::kLowerTextureAt);
@@ -70,11 +62,6 @@ void convertSectors(RunContext& run, std::int64_t entry) {
   LookupMemo flats(run.tables, lookupFlat);
   convertRecords<Sector>(
       run, entry,
-      [&](Sector& s) {
-        flats.rename(s.ceilingFlat);
-        flats.rename(s.floorFlat);
-        s.special = 0;
-      },
       [&](std::uint8_t* s) {
         flats.renameAt(s + Sector::kCeilingFlatAt);
         flats.renameAt(s + Sector::kFloorFlatAt);

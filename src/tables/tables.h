@@ -70,9 +70,7 @@ class LookupMemo {
     slots_.fill({0, empty});
   }
 
-  void rename(LumpName& name) { renameAt(name.data()); }
-
-  // The same for the 8 bytes of a name inside a record.
+  // Renames the 8 bytes of a name inside a record.
   void renameAt(std::uint8_t* bytes) {
     std::uint64_t raw;
     std::memcpy(&raw, bytes, sizeof raw);

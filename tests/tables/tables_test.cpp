@@ -205,7 +205,7 @@ TEST(Memos, RememberedLookupsEqualTheLookups) {
     if (noise % 11 == 0) name[7] = static_cast<std::uint8_t>(noise >> 8);
     LumpName want = name;
     lookupTexture(t, want);
-    textures.rename(name);
+    textures.renameAt(name.data());
     ASSERT_EQ(name, want) << k;
     const auto type = static_cast<std::int16_t>(static_cast<int>(noise >> 16) % 500 * 64 - 16000);
     ASSERT_EQ(things.lookup(type), lookupThing(t, type)) << type;
