@@ -104,6 +104,15 @@ for size in 10000 30000 100000 300000; do
 done
 rm -f map.wad out.wad
 
+echo "== teleport translation (make_bench_wads teleports): N teleport lines over N tagged sectors, N landings"
+for size in 8100 16200 32400; do
+  "$make_wads" teleports "$size" map.wad
+  /usr/bin/time -f "%e %M" -o run.txt "$kolvard" map.wad out.wad >/dev/null
+  read -r t kb < run.txt
+  printf '  %6s: %5.2f s, peak %6s KB; target under 0.5 s: %s\n' "$size" "$t" "$kb" "$(verdict "$t" 0.5)"
+done
+rm -f map.wad out.wad
+
 echo "== memory: a 100 MB HEXEN.CS (make_bench_wads table)"
 mkdir -p table && cp freedoom1.wad table/ && cd table
 "$make_wads" table 100 HEXEN.CS
