@@ -43,4 +43,14 @@ int runOnConsole(Console& console, Work work) {
   return runEndingOnFailure(work, [&console](const std::string& text) { console.line(text); });
 }
 
+// Runs a program's whole work, returning its exit code; a failure outside
+// the work's own runner (a console write that fails on a usage text or a
+// refusal) ends it the same way.
+template <typename Main>
+int runProgram(Console& console, Main main) {
+  int code = 0;
+  const int failed = runOnConsole(console, [&] { code = main(); });
+  return failed != 0 ? failed : code;
+}
+
 }  // namespace kolvard

@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   kolvard::ReadOnlyOverlay files(disk);
   kolvard::StdoutConsole console;
   // The report writes nothing but the page of --html, which goes to the disk.
-  return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc), &disk);
+  return kolvard::runProgram(console, [&] { return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc), &disk); });
 }
