@@ -86,6 +86,7 @@ enum class Where : std::uint32_t {
   createPage = 0x000A'0001,
   writePage = 0x000A'0002,
   closePage = 0x000A'0003,
+  renamePage = 0x000A'0004,
   // Every program: the standard output (the console).
   writeStandardOutput = 0x000B'0001,
 };

@@ -6,6 +6,7 @@
 #include "finish/map_finish.h"
 #include "finish/wad_input.h"
 #include "program/program.h"
+#include "program/temporary.h"
 #include "tables/tables.h"
 #include "text/text.h"
 
@@ -24,31 +25,7 @@ void usage(Console& console) {
   console.line(" --dry-run     : List the fixes, write nothing");
 }
 
-std::string directoryPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The n-th finishing name: ".NAME.finishing", then with 1, 2, ... behind it.
-constexpr int kFinishingNames = 10000;
-std::string finishingCandidate(const std::string& finished, int n) {
-  const std::string directory = directoryPart(finished);
-  return directory + "." + finished.substr(directory.size()) + ".finishing" + (n ? std::to_string(n) : "");
-}
-
-// Creates the temporary file under the first free finishing name, and only
-// where no entry has the name at that moment: a file or link that appears
-// there after the look (another run, another user in a shared directory) is
-// passed by, never written through.
-std::pair<std::string, FileId> createFinishing(FileSystem& files, const std::string& finished) {
-  for (int n = 0; n < kFinishingNames; ++n) {
-    const std::string name = finishingCandidate(finished, n);
-    if (files.exists(name)) continue;
-    const OpenResult r = files.createNew(name);
-    if (!r.taken) return {name, check(r, Where::createFinished)};
-  }
-  fail(kAccessDenied, Where::createFinished);
-}
+constexpr const char* kFinishingSuffix = ".finishing";
 
 // Writes the finished PWAD under a temporary name in its directory, closes
 // the converted PWAD, and puts the finished file in place only then; any
@@ -73,9 +50,8 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
     encode(directory[j],
            std::span<std::uint8_t, LumpEntry::kSize>(directoryBytes.data() + j * LumpEntry::kSize, LumpEntry::kSize));
 
-  const std::pair<std::string, FileId> created = createFinishing(files, finished);
-  const std::string& temporary = created.first;
-  const FileId out = created.second;
+  const TemporaryFile temporary = createTemporary(files, finished, kFinishingSuffix, Where::createFinished);
+  const FileId out = temporary.file;
   bool open = true;
   try {
     auto write = [&](std::span<const std::uint8_t> bytes) { check(files.write(out, bytes), Where::writeFinished); };
@@ -97,12 +73,12 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
     check(files.close(out), Where::closeFinished);
     // Every input is done with before the finished file takes its place.
     closeWadInput(files, converted);
-    check(files.rename(temporary, finished), Where::renameFinished);
+    check(renameTemporary(files, temporary, finished), Where::renameFinished);
   } catch (...) {
     // The first failure is the one reported; the clean-up's own outcome
     // cannot change it.
     if (open) files.close(out);
-    files.erase(temporary);
+    dropTemporary(files, temporary);
     throw;
   }
 }
@@ -179,8 +155,8 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
 
 std::string finishingName(FileSystem& files, const std::string& finished) {
   int n = 0;
-  while (n + 1 < kFinishingNames && files.exists(finishingCandidate(finished, n))) ++n;
-  return finishingCandidate(finished, n);
+  while (n + 1 < 10000 && files.exists(temporaryName(finished, kFinishingSuffix, n))) ++n;
+  return temporaryName(finished, kFinishingSuffix, n);
 }
 
 int runFinish(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {

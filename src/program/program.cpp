@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include "program/temporary.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +11,11 @@
 namespace kolvard {
 
 namespace {
-extern "C" void onInterrupt(int) { _exit(255); }
+// The temporary file being written goes first, so that no interrupt leaves one.
+extern "C" void onInterrupt(int) {
+  removeTemporaryNow();
+  _exit(255);
+}
 }  // namespace
 
 void openClosedStandardStreams() {

@@ -18,7 +18,9 @@ inline constexpr const char* kWorkingCopy = "$TMPWAD$.WAD";
 void openClosedStandardStreams();
 
 // SIGINT and SIGTERM end the process at once with exit code 255, leaving the
-// files as a failure does; a closed standard output is no signal.
+// files as a failure does but for a temporary file being written (see
+// program/temporary.h), which goes first; a closed standard output is no
+// signal.
 void endOnInterrupt();
 
 // Adds ".wad" to a path whose file name has no extension; nothing else changes.

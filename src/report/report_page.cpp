@@ -4,6 +4,7 @@
 #include <span>
 
 #include "failure/failure.h"
+#include "program/temporary.h"
 
 namespace kolvard {
 
@@ -134,12 +135,22 @@ PageModel pageModel(const Report& report) {
 
 void writePage(FileSystem& files, const std::string& path, const Report& report) {
   const std::string page = renderPage(pageModel(report));
-  const OpenResult created = files.create(path);
-  if (created.error != 0) fail(created.error, Where::createPage);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
-  if (const IoResult r = files.write(created.file, std::span(bytes, page.size())); r.error != 0)
-    fail(r.error, Where::writePage);
-  if (const IoResult r = files.close(created.file); r.error != 0) fail(r.error, Where::closePage);
+  // Written beside the page and renamed over it when complete, so that a
+  // failure or an interrupt leaves the old page as it was.
+  const TemporaryFile temporary = createTemporary(files, path, ".writing", Where::createPage);
+  bool open = true;
+  try {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
+    if (const IoResult r = files.write(temporary.file, std::span(bytes, page.size())); r.error != 0)
+      fail(r.error, Where::writePage);
+    open = false;
+    if (const IoResult r = files.close(temporary.file); r.error != 0) fail(r.error, Where::closePage);
+    if (const IoResult r = renameTemporary(files, temporary, path); r.error != 0) fail(r.error, Where::renamePage);
+  } catch (...) {
+    if (open) files.close(temporary.file);
+    dropTemporary(files, temporary);
+    throw;
+  }
 }
 
 }  // namespace kolvard
