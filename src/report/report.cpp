@@ -814,11 +814,14 @@ namespace {
 // Whether the page would overwrite none of the files the report reads (the
 // source, the table, the finished PWAD); says so when it would.
 bool checkPagePath(FileSystem& files, Console& console, const std::string& page, const ReportRequest& request) {
-  const std::pair<std::string, const char*> read[] = {
-      {request.source, "the source_wad"}, {kTableFileName, "the table HEXEN.CS"}, {request.finished, "the finished_wad"}};
+  // Also kolvard's working copy, which a run in this directory may hold.
+  const std::pair<std::string, const char*> read[] = {{request.source, "the source_wad"},
+                                                      {kTableFileName, "the table HEXEN.CS"},
+                                                      {request.finished, "the finished_wad"},
+                                                      {kWorkingCopy, "kolvard's working copy $TMPWAD$.WAD"}};
   for (const auto& [path, what] : read) {
     if (!path.empty() && files.sameFile(page, path)) {
-      console.line("kolvard-report: the page " + shownText(page) + " would overwrite " + what + ".");
+      refuse(console, "kolvard-report: the page " + page + " would overwrite " + what + ".");
       return false;
     }
   }
@@ -830,10 +833,10 @@ bool checkPagePath(FileSystem& files, Console& console, const std::string& page,
 int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments, FileSystem* pages) {
   const ParsedOptions parsed = parseReportOptions(arguments);
   if (!parsed.options) {
-    console.line("kolvard-report: " + parsed.error);
+    refuse(console, "kolvard-report: " + parsed.error);
     console.line(reportHelp().front());
     console.line("Try 'kolvard-report --help' for more.");
-    return 1;
+    return kRefused;
   }
   const ReportOptions& o = *parsed.options;
   if (o.help) {
@@ -841,18 +844,15 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     return 0;
   }
   if (o.version) {
-    console.line(kReportVersion);
+    console.line(reportVersion());
     return 0;
   }
   const std::string source = normalisePath(o.source);
-  if (!checkSourceExists(files, console, source)) return 1;
+  if (!checkSourceExists(files, console, source)) return kRefused;
   const std::string finished = o.finished.empty() ? std::string() : normalisePath(o.finished);
-  if (!finished.empty() && !files.exists(finished)) {
-    console.line("Your finished pwad does not exist.");
-    return 1;
-  }
+  if (!finished.empty() && !files.exists(finished)) return refuse(console, "Your finished pwad does not exist.");
   FileSystem& pageFiles = pages != nullptr ? *pages : files;
-  if (!o.html.empty() && !checkPagePath(pageFiles, console, o.html, {source, finished})) return 1;
+  if (!o.html.empty() && !checkPagePath(pageFiles, console, o.html, {source, finished})) return kRefused;
   bool stands = false;
   std::string refusal;
   const int code = runOnConsole(console, [&] {
@@ -864,10 +864,7 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     else console.write(reportText(report, o.all));
     stands = anythingStands(report);
   });
-  if (code == 0 && !refusal.empty()) {
-    console.line(refusal);
-    return 1;
-  }
+  if (code == 0 && !refusal.empty()) return refuse(console, refusal);
   return code == 0 && o.strict && stands ? kFindingsStand : code;
 }
 

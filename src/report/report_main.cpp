@@ -6,9 +6,10 @@
 int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
+  kolvard::endFaultsWithRuntimeError();
   kolvard::PosixFileSystem disk;
   kolvard::ReadOnlyOverlay files(disk);
   kolvard::StdoutConsole console;
   // The report writes nothing but the page of --html, which goes to the disk.
-  return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc), &disk);
+  return kolvard::runProgram(console, [&] { return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc), &disk); });
 }
