@@ -676,6 +676,18 @@ ordered_json placeJson(const FindingPlace& p) {
   return o;
 }
 
+// Every string of the document as shownText shows it: names, paths and
+// table entries from outside reach a terminal that shows the JSON as "?",
+// as in the text, never as an escaped control character.
+void showStrings(ordered_json& j) {
+  if (j.is_string()) {
+    std::string& s = j.get_ref<std::string&>();
+    s = shownText(s);
+  } else if (j.is_structured()) {
+    for (auto& element : j) showStrings(element);
+  }
+}
+
 ordered_json findingsJson(const std::vector<Finding>& findings) {
   ordered_json a = ordered_json::array();
   for (const Finding& f : findings) {
@@ -753,7 +765,7 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
     for (const WideTag& t : m.wideTags)
       wide.push_back({{"line", t.line}, {"special", t.special}, {"tag", t.tag},
                       {"argument", static_cast<std::uint16_t>(t.tag) & 0xFF}, {"door", t.door}});
-    const ordered_json map = {{"marker", shownText(m.marker)},
+    ordered_json map = {{"marker", shownText(m.marker)},
                               {"hexenMarker", shownText(m.hexenMarker)},
                               {"lines", m.lines},
                               {"landings", m.landings},
@@ -770,9 +782,10 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                               {"reusedLandingIds", m.reusedLandingIds},
                               {"findings", findingsJson(m.findings)},
                               {"summary", summaryJson(summarise(m))}};
+    showStrings(map);
     return map.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   };
-  const ordered_json doc = {{"version", kReportJsonVersion},
+  ordered_json doc = {{"version", kReportJsonVersion},
                             {"source", report.source},
                             {"finished", report.finished.empty() ? ordered_json(nullptr) : ordered_json(report.finished)},
                             {"defaults",
@@ -782,6 +795,7 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                             {"warnings", warnings},
                             {"maps", ordered_json::array()},
                             {"total", summaryJson(summarise(report))}};
+  showStrings(doc);
   const std::string whole = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // No string holds a line end, so the empty maps array is found only there.
   const std::string empty = "\n  \"maps\": [],";
