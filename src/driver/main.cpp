@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
+  kolvard::endFaultsWithRuntimeError();
   kolvard::PosixFileSystem files;
   kolvard::StdoutConsole console;
   return kolvard::runProgram(console, [&] { return kolvard::runConversion(files, console, std::vector<std::string>(argv + 1, argv + argc)); });

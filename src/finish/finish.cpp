@@ -5,6 +5,7 @@
 
 #include "finish/map_finish.h"
 #include "finish/wad_input.h"
+#include "program/command_line.h"
 #include "program/program.h"
 #include "program/temporary.h"
 #include "tables/tables.h"
@@ -14,8 +15,10 @@ namespace kolvard {
 
 namespace {
 
+std::string finishBanner();
+
 void usage(Console& console) {
-  console.line(kFinishBanner);
+  console.line(finishBanner());
   console.line();
   console.line("Usage: KOLVARD-FINISH [--dry-run] <source_wad> <converted_wad> <finished_wad>");
   console.line();
@@ -142,7 +145,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (dryRun) {
     console.line("Dry run: nothing written.");
   } else {
-    console.write("Writing \"" + finishedPath + "\"... ");
+    console.write("Writing \"" + shownText(finishedPath) + "\"... ");
     writeFinished(files, converted, changed, finishedPath);
     console.line("done!");
     return "";
@@ -159,62 +162,54 @@ std::string finishingName(FileSystem& files, const std::string& finished) {
   return temporaryName(finished, kFinishingSuffix, n);
 }
 
+namespace {
+
+constexpr OptionRule kFinishRules[] = {{"--dry-run", ""}, kHelpOption, kVersionOption};
+
+std::string finishBanner() { return std::string(kFinishBannerStart) + kVersion; }
+
+}  // namespace
+
 int runFinish(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
-  bool dryRun = false, help = false, version = false, unknown = false, optionsEnded = false;
-  std::vector<std::string> paths;
-  for (const std::string& a : arguments) {
-    // Past "--" every argument is a path, one that begins with "-" too.
-    if (optionsEnded) paths.push_back(a);
-    else if (a == "--") optionsEnded = true;
-    else if (a == "--dry-run") dryRun = true;
-    else if (a == "--help") help = true;
-    else if (a == "--version") version = true;
-    else if (a.size() > 1 && a[0] == '-') unknown = true;
-    else paths.push_back(a);
-  }
-  if (help) {
+  const ParsedCommandLine parsed = parseCommandLine(arguments, kFinishRules);
+  if (parsed.line && parsed.line->has(kHelpOption.name)) {
     usage(console);
     return 0;
   }
-  if (version) {
-    console.line(kFinishBanner);
+  if (parsed.line && parsed.line->has(kVersionOption.name)) {
+    console.line(finishBanner());
     return 0;
   }
-  if (unknown || paths.size() != 3) {
+  if (!parsed.line || parsed.line->paths.size() != 3) {
     usage(console);
-    return 1;
+    console.line();
+    return refuse(console, "kolvard-finish: " + (parsed.line ? std::string("it takes three paths, not ") +
+                                                                   std::to_string(parsed.line->paths.size())
+                                                             : parsed.error));
   }
+  const bool dryRun = parsed.line->has("--dry-run");
+  const std::vector<std::string>& paths = parsed.line->paths;
   const std::string source = normalisePath(paths[0]);
   const std::string converted = normalisePath(paths[1]);
   const std::string finished = normalisePath(paths[2]);
-  if (!checkSourceExists(files, console, source)) return 1;
-  if (!files.exists(converted)) {
-    console.line("Your converted pwad does not exist.");
-    return 1;
-  }
-  if (files.sameFile(source, converted)) {
-    console.line("The converted pwad cannot be the source pwad.");
-    return 1;
-  }
-  if (files.sameFile(finished, source) || files.sameFile(finished, converted)) {
-    console.line("The finished pwad cannot be the source or the converted pwad.");
-    return 1;
-  }
+  if (!checkSourceExists(files, console, source)) return kRefused;
+  if (!files.exists(converted)) return refuse(console, "Your converted pwad does not exist.");
+  if (files.sameFile(source, converted)) return refuse(console, "The converted pwad cannot be the source pwad.");
+  if (files.sameFile(finished, source) || files.sameFile(finished, converted))
+    return refuse(console, "The finished pwad cannot be the source or the converted pwad.");
   // HEXEN.CS is read before the finished file takes its place, and renaming
   // over it would replace the user's table.
-  if (files.sameFile(finished, kTableFileName)) {
-    console.line(std::string("The conversion table ") + kTableFileName + " cannot be the finished pwad.");
-    return 1;
-  }
+  if (files.sameFile(finished, kTableFileName))
+    return refuse(console, std::string("The conversion table ") + kTableFileName + " cannot be the finished pwad.");
+  // A kolvard run in this directory may hold its working copy there.
+  if (files.sameFile(finished, kWorkingCopy))
+    return refuse(console, std::string("The working copy ") + kWorkingCopy + " cannot be the finished pwad.");
   std::string refusal;
   const int code = runOnConsole(console, [&] {
     refusal = finish(files, console, source, converted, finished, dryRun);
   });
   if (code != 0) return code;
-  if (!refusal.empty()) {
-    console.line(refusal);
-    return 1;
-  }
+  if (!refusal.empty()) return refuse(console, refusal);
   return 0;
 }
 

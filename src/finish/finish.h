@@ -12,8 +12,8 @@
 
 namespace kolvard {
 
-inline constexpr const char* kFinishBanner =
-    "KOLVARD-FINISH - makes converted maps play as in Heretic, version 1.00";
+// The banner ends with the version (kVersion).
+inline constexpr const char* kFinishBannerStart = "KOLVARD-FINISH - makes converted maps play as in Heretic, version ";
 
 // The temporary name the finished PWAD is written under, in its directory:
 // ".NAME.finishing", or with a number behind it when that name is taken.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -593,6 +594,30 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// The code point of the valid UTF-8 sequence of n bytes at s[i].
+std::uint32_t utf8CodePoint(std::string_view s, std::size_t i, std::size_t n) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  std::uint32_t c = n == 2 ? b0 & 0x1Fu : n == 3 ? b0 & 0x0Fu : b0 & 0x07u;
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3Fu);
+  return c;
+}
+
+// Characters a browser draws as nothing, or that reorder or break the text
+// around them: the bidirectional controls (U+202E turns "gpj.exe" round),
+// zero-width and joining characters, the line and paragraph separators, the
+// variation selectors, the byte order mark and the other characters that
+// are ignored by default.
+bool invisible(std::uint32_t c) {
+  constexpr std::pair<std::uint32_t, std::uint32_t> kRanges[] = {
+      {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+      {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  return std::any_of(std::begin(kRanges), std::end(kRanges),
+                     [c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
 }  // namespace
 
 const KindInfo& kindInfo(MarkKind kind) {
@@ -643,7 +668,13 @@ std::string htmlPathText(std::string_view path) {
       appendAscii(out, path[i]);
       ++i;
     } else if (const std::size_t n = b >= 0x80 ? utf8Length(path, i) : 0; n != 0) {
-      out.append(path.substr(i, n));
+      if (const std::uint32_t c = utf8CodePoint(path, i, n); invisible(c)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "&lt;U+%04X&gt;", static_cast<unsigned>(c));
+        out += code;
+      } else {
+        out.append(path.substr(i, n));
+      }
       i += n;
     } else {
       out.push_back('?');

@@ -143,7 +143,8 @@ std::string renderPage(const PageModel& model);
 // Bytes as HTML text (safe in element text and in quoted attribute values).
 std::string htmlText(std::string_view bytes);
 // A host path as HTML text: valid UTF-8 stays, other bytes and control
-// characters show as "?".
+// characters show as "?", and characters drawn as nothing or that reorder
+// the text (U+202E) as their code ("<U+202E>").
 std::string htmlPathText(std::string_view path);
 
 // The plan's drawing space: map x, the negated map y (the page's y axis

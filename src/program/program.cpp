@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <exception>
+
+#include "text/text.h"
 
 namespace kolvard {
 
@@ -16,7 +19,30 @@ extern "C" void onInterrupt(int) {
   removeTemporaryNow();
   _exit(255);
 }
+
+[[noreturn]] void onTerminate() {
+  RunError error{kUnhandledException, Where::unhandledException};
+  if (std::current_exception()) {
+    try {
+      throw;
+    } catch (...) {
+      error = currentFailure();
+    }
+  }
+  removeTemporaryNow();
+  // Straight to the descriptor: the console may be what failed.
+  const std::string line = runtimeErrorText(error.code, error.where) + "\r\n";
+  [[maybe_unused]] const ssize_t written = ::write(1, line.data(), line.size());
+  _exit(error.code);
+}
 }  // namespace
+
+void endFaultsWithRuntimeError() { std::set_terminate(onTerminate); }
+
+int refuse(Console& console, std::string_view reason) {
+  console.line(shownText(reason));
+  return kRefused;
+}
 
 void openClosedStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -42,25 +68,25 @@ std::string normalisePath(const std::string& path) {
 
 bool checkSourceExists(FileSystem& files, Console& console, const std::string& source) {
   if (files.exists(source)) return true;
-  console.line("Your source pwad does not exist.");
+  refuse(console, "Your source pwad does not exist.");
   return false;
 }
 
 bool checkNotWorkingCopy(FileSystem& files, Console& console, const std::string& source, const std::string& target) {
   if (!files.sameFile(source, kWorkingCopy) && !files.sameFile(target, kWorkingCopy)) return true;
-  console.line("The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
+  refuse(console, "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
   return false;
 }
 
 bool checkNotSameFile(FileSystem& files, Console& console, const std::string& source, const std::string& target) {
   if (!files.sameFile(source, target)) return true;
-  console.line("The source and the target pwad are the same file.");
+  refuse(console, "The source and the target pwad are the same file.");
   return false;
 }
 
 bool checkTargetNotTable(FileSystem& files, Console& console, const std::string& target, const std::string& table) {
   if (!files.sameFile(target, table)) return true;
-  console.line("The conversion table " + table + " cannot be the target pwad.");
+  refuse(console, "The conversion table " + table + " cannot be the target pwad.");
   return false;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "failure/failure.h"
 #include "files/files.h"
@@ -23,9 +24,21 @@ void openClosedStandardStreams();
 // signal.
 void endOnInterrupt();
 
+// A standard library fault that escapes even the runners below (an exception
+// out of a function that may throw none) ends the process with its
+// runtime-error line on standard output, never an abort.
+void endFaultsWithRuntimeError();
+
+// The exit code of every refused command line or input.
+inline constexpr int kRefused = 1;
+// The one way each program refuses: the reason on one line, its bytes shown
+// as shownText shows them; returns kRefused.
+int refuse(Console& console, std::string_view reason);
+
 // Adds ".wad" to a path whose file name has no extension; nothing else changes.
 std::string normalisePath(const std::string& path);
 
+// The checks below say why they fail through refuse().
 // Whether the source exists; says "Your source pwad does not exist." when not.
 bool checkSourceExists(FileSystem& files, Console& console, const std::string& source);
 // Whether neither path names the working copy, which copying or truncating
@@ -45,13 +58,13 @@ int runOnConsole(Console& console, Work work) {
   return runEndingOnFailure(work, [&console](const std::string& text) { console.line(text); });
 }
 
-// Runs a program's whole work, returning its exit code; a failure outside
-// the work's own runner (a console write that fails on a usage text or a
-// refusal) ends it the same way.
-template <typename Main>
-int runProgram(Console& console, Main main) {
+// A program's whole run, work returning its exit code: whatever escapes it
+// (a failure of its own, a console write that fails on a usage text or a
+// refusal) ends the run as a failure does. The body of every main().
+template <typename Work>
+int runProgram(Console& console, Work work) {
   int code = 0;
-  const int failed = runOnConsole(console, [&] { code = main(); });
+  const int failed = runOnConsole(console, [&] { code = work(); });
   return failed != 0 ? failed : code;
 }
 

@@ -676,6 +676,18 @@ ordered_json placeJson(const FindingPlace& p) {
   return o;
 }
 
+// Every string of the document as shownText shows it: names, paths and
+// table entries from outside reach a terminal that shows the JSON as "?",
+// as in the text, never as an escaped control character.
+void showStrings(ordered_json& j) {
+  if (j.is_string()) {
+    std::string& s = j.get_ref<std::string&>();
+    s = shownText(s);
+  } else if (j.is_structured()) {
+    for (auto& element : j) showStrings(element);
+  }
+}
+
 ordered_json findingsJson(const std::vector<Finding>& findings) {
   ordered_json a = ordered_json::array();
   for (const Finding& f : findings) {
@@ -753,7 +765,7 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
     for (const WideTag& t : m.wideTags)
       wide.push_back({{"line", t.line}, {"special", t.special}, {"tag", t.tag},
                       {"argument", static_cast<std::uint16_t>(t.tag) & 0xFF}, {"door", t.door}});
-    const ordered_json map = {{"marker", shownText(m.marker)},
+    ordered_json map = {{"marker", shownText(m.marker)},
                               {"hexenMarker", shownText(m.hexenMarker)},
                               {"lines", m.lines},
                               {"landings", m.landings},
@@ -770,9 +782,10 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                               {"reusedLandingIds", m.reusedLandingIds},
                               {"findings", findingsJson(m.findings)},
                               {"summary", summaryJson(summarise(m))}};
+    showStrings(map);
     return map.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   };
-  const ordered_json doc = {{"version", kReportJsonVersion},
+  ordered_json doc = {{"version", kReportJsonVersion},
                             {"source", report.source},
                             {"finished", report.finished.empty() ? ordered_json(nullptr) : ordered_json(report.finished)},
                             {"defaults",
@@ -782,6 +795,7 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                             {"warnings", warnings},
                             {"maps", ordered_json::array()},
                             {"total", summaryJson(summarise(report))}};
+  showStrings(doc);
   const std::string whole = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // No string holds a line end, so the empty maps array is found only there.
   const std::string empty = "\n  \"maps\": [],";
@@ -814,11 +828,14 @@ namespace {
 // Whether the page would overwrite none of the files the report reads (the
 // source, the table, the finished PWAD); says so when it would.
 bool checkPagePath(FileSystem& files, Console& console, const std::string& page, const ReportRequest& request) {
-  const std::pair<std::string, const char*> read[] = {
-      {request.source, "the source_wad"}, {kTableFileName, "the table HEXEN.CS"}, {request.finished, "the finished_wad"}};
+  // Also kolvard's working copy, which a run in this directory may hold.
+  const std::pair<std::string, const char*> read[] = {{request.source, "the source_wad"},
+                                                      {kTableFileName, "the table HEXEN.CS"},
+                                                      {request.finished, "the finished_wad"},
+                                                      {kWorkingCopy, "kolvard's working copy $TMPWAD$.WAD"}};
   for (const auto& [path, what] : read) {
     if (!path.empty() && files.sameFile(page, path)) {
-      console.line("kolvard-report: the page " + shownText(page) + " would overwrite " + what + ".");
+      refuse(console, "kolvard-report: the page " + page + " would overwrite " + what + ".");
       return false;
     }
   }
@@ -830,10 +847,10 @@ bool checkPagePath(FileSystem& files, Console& console, const std::string& page,
 int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments, FileSystem* pages) {
   const ParsedOptions parsed = parseReportOptions(arguments);
   if (!parsed.options) {
-    console.line("kolvard-report: " + parsed.error);
+    refuse(console, "kolvard-report: " + parsed.error);
     console.line(reportHelp().front());
     console.line("Try 'kolvard-report --help' for more.");
-    return 1;
+    return kRefused;
   }
   const ReportOptions& o = *parsed.options;
   if (o.help) {
@@ -841,18 +858,15 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     return 0;
   }
   if (o.version) {
-    console.line(kReportVersion);
+    console.line(reportVersion());
     return 0;
   }
   const std::string source = normalisePath(o.source);
-  if (!checkSourceExists(files, console, source)) return 1;
+  if (!checkSourceExists(files, console, source)) return kRefused;
   const std::string finished = o.finished.empty() ? std::string() : normalisePath(o.finished);
-  if (!finished.empty() && !files.exists(finished)) {
-    console.line("Your finished pwad does not exist.");
-    return 1;
-  }
+  if (!finished.empty() && !files.exists(finished)) return refuse(console, "Your finished pwad does not exist.");
   FileSystem& pageFiles = pages != nullptr ? *pages : files;
-  if (!o.html.empty() && !checkPagePath(pageFiles, console, o.html, {source, finished})) return 1;
+  if (!o.html.empty() && !checkPagePath(pageFiles, console, o.html, {source, finished})) return kRefused;
   bool stands = false;
   std::string refusal;
   const int code = runOnConsole(console, [&] {
@@ -864,10 +878,7 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     else console.write(reportText(report, o.all));
     stands = anythingStands(report);
   });
-  if (code == 0 && !refusal.empty()) {
-    console.line(refusal);
-    return 1;
-  }
+  if (code == 0 && !refusal.empty()) return refuse(console, refusal);
   return code == 0 && o.strict && stands ? kFindingsStand : code;
 }
 

@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
+  kolvard::endFaultsWithRuntimeError();
   kolvard::PosixFileSystem disk;
   kolvard::ReadOnlyOverlay files(disk);
   kolvard::StdoutConsole console;

@@ -122,6 +122,20 @@ TEST(FinishIdentity, TheTableIsNoFinishedPath) {
   }
 }
 
+TEST(FinishIdentity, TheWorkingCopyIsNoFinishedPath) {
+  testing::ScratchDirectory scratch(true);
+  ASSERT_TRUE(convertedInScratch(""));
+  PosixFileSystem real;
+  fs::create_directory("sub");
+  fs::create_symlink("../$TMPWAD$.WAD", "sub/LINK.WAD");  // dangling: no run holds one now
+  for (const char* finished : {"$TMPWAD$.WAD", "./$TMPWAD$.WAD", "sub/../$TMPWAD$.WAD", "sub/LINK.WAD"}) {
+    testing::CapturedConsole c;
+    EXPECT_EQ(runFinish(real, c, {"IN.WAD", "CONV.WAD", finished}), 1) << finished;
+    EXPECT_EQ(c.text(), "The working copy $TMPWAD$.WAD cannot be the finished pwad.\r\n") << finished;
+    EXPECT_FALSE(fs::exists("$TMPWAD$.WAD")) << finished;
+  }
+}
+
 // Runs out of memory at the first write: the finished file is the only one
 // kolvard-finish writes.
 class MemoryShortFileSystem final : public PosixFileSystem {

@@ -288,6 +288,11 @@ TEST(Finish, Refusals) {
        "The converted pwad cannot be the source pwad."},
       {"finished path is the table", {"SOURCE.WAD", "CONV.WAD", "HEXEN.CS"}, nullptr,
        "The conversion table HEXEN.CS cannot be the finished pwad."},
+      {"finished path is the working copy", {"SOURCE.WAD", "CONV.WAD", "$TMPWAD$.WAD"}, nullptr,
+       "The working copy $TMPWAD$.WAD cannot be the finished pwad."},
+      {"finished path is a working copy left behind", {"SOURCE.WAD", "CONV.WAD", "$TMPWAD$.WAD"},
+       [](FakeFileSystem& fs, const Bytes&) { fs.files["$TMPWAD$.WAD"] = Bytes{1, 2, 3}; },
+       "The working copy $TMPWAD$.WAD cannot be the finished pwad."},
       {"no source", {"NONE.WAD", "CONV.WAD", "FIN.WAD"}, nullptr, "Your source pwad does not exist."},
       {"no converted", {"SOURCE.WAD", "NONE.WAD", "FIN.WAD"}, nullptr, "Your converted pwad does not exist."},
       {"a conversion of another source", {"SOURCE.WAD", "OTHER.WAD", "FIN.WAD"},
@@ -334,6 +339,21 @@ TEST(Finish, HelpVersionUsage) {
     testing::CapturedConsole console;
     EXPECT_EQ(runFinish(fs, console, c.args), c.code);
     EXPECT_EQ(console.text().rfind(c.start, 0), 0u) << console.text();
+  }
+  // A wrong command line ends with why, its bytes shown as names are.
+  const struct {
+    std::vector<std::string> args;
+    const char* end;
+  } wrong[] = {
+      {{"a", "b"}, "\r\nkolvard-finish: it takes three paths, not 2\r\n"},
+      {{"--fast", "a", "b", "c"}, "\r\nkolvard-finish: unknown option --fast\r\n"},
+      {{"--dry-run=yes", "a", "b", "c"}, "\r\nkolvard-finish: --dry-run takes no value\r\n"},
+      {{"--\x1b[2J", "a", "b", "c"}, "\r\nkolvard-finish: unknown option --?[2J\r\n"},
+  };
+  for (const auto& c : wrong) {
+    testing::CapturedConsole console;
+    EXPECT_EQ(runFinish(fs, console, c.args), 1);
+    EXPECT_TRUE(console.text().ends_with(c.end)) << console.text();
   }
   EXPECT_TRUE(fs.calls.empty());
 }
