@@ -35,6 +35,9 @@ FRICTION = 0xE800
 STOPSPEED = 0x1000
 MAXMOVE = 30 * FRACUNIT
 RUN = 50  # forwardmove of a running player (g_game.c forwardmove[][1] for the fighter is 0x1d; demos may give more)
+# p_mobj.c P_XYMovement windTab: the weak, medium and strong wind of sector
+# specials 40 to 51, pushing a moving player each tic.
+WIND_WEAK, WIND_MEDIUM, WIND_STRONG = 2048 * 5, 2048 * 10, 2048 * 25
 TIC_SIZE = 7  # forward, side, turn (16 bits), buttons, lookfly, arti
 
 
@@ -54,6 +57,14 @@ class Demo:
         self.angle = (angle // 45 * 45) * 65536 // 360 * 65536 & 0xFFFFFFFF
         self.x, self.y = x * FRACUNIT, y * FRACUNIT
         self.momx = self.momy = 0
+        self.winds = None
+
+    def wind(self, winds):
+        """Winds from now on: winds(x, y) gives the direction in degrees and
+        the thrust of the wind where the player stands, or None (p_mobj.c
+        P_XYMovement: a wind pushes a player only while it moves)."""
+        self.winds = winds
+        return self
 
     def _step(self, forward=0, turn=0, buttons=0):
         self.tics.append(tic(forward, 0, turn, buttons))
@@ -63,6 +74,11 @@ class Demo:
             thrust = forward * 2048
             self.momx += int(thrust * math.cos(radians))
             self.momy += int(thrust * math.sin(radians))
+        blowing = self.winds and (self.momx or self.momy) and self.winds(*self.position())
+        if blowing:
+            degrees, thrust = blowing
+            self.momx += int(thrust * math.cos(math.radians(degrees)))
+            self.momy += int(thrust * math.sin(math.radians(degrees)))
         self.momx = max(-MAXMOVE, min(MAXMOVE, self.momx))
         self.momy = max(-MAXMOVE, min(MAXMOVE, self.momy))
         self.x += self.momx
@@ -110,23 +126,34 @@ class Demo:
         return self
 
     def walk_to(self, x, y, speed=RUN, limit=2000):
-        """Faces the point and runs until the player, left to coast, would
-        stop on it; then waits until the player stands still."""
+        """Runs toward the point, turned toward it anew each tic (so a push
+        is steered out), each tic with the largest move that, left to coast
+        from there, does not carry the player past it; then waits until the
+        player stands still (or, in a wind, until it would have)."""
         self.face_point(x, y)
         for _ in range(limit):
             px, py = self.position()
-            if self._coast() >= math.hypot(x - px, y - py):
+            remaining = math.hypot(x - px, y - py) * FRACUNIT
+            target = int(math.degrees(math.atan2(y - py, x - px)) % 360 * 2 ** 32 / 360) & 0xFFFFFFFF
+            delta = ((target - self.angle) >> 16) & 0xFFFF
+            turn = delta - 0x10000 if delta >= 0x8000 else delta
+            radians = target * 2 * math.pi / 2 ** 32
+            along = self.momx * math.cos(radians) + self.momy * math.sin(radians)
+            move = next((m for m in range(speed, 0, -1)
+                         if along + m * 2048 + self._coast(along + m * 2048) <= remaining), 0)
+            if not move:
                 break
-            self._step(forward=speed)
+            self._step(forward=move, turn=turn)
         return self.wait(self._stop_tics())
 
-    def _coast(self):
-        """How far the player slides from here with no move given."""
-        momentum, distance = math.hypot(self.momx, self.momy), 0.0
+    def _coast(self, momentum):
+        """How far (in fixed point) the player slides after a tic that
+        moved it by momentum, with no move given from then on."""
+        momentum, distance = momentum * FRICTION / FRACUNIT, 0.0
         while momentum >= STOPSPEED:
             distance += momentum
             momentum = momentum * FRICTION / FRACUNIT
-        return (distance + momentum) / FRACUNIT
+        return distance
 
     def _stop_tics(self):
         momentum, tics = math.hypot(self.momx, self.momy), 1

@@ -73,12 +73,9 @@ class Reader:
 def map_shape(pwad_lumps, map_number):
     """Sector count and, per line, whether it has a back side: from the
     Hexen-format map's SECTORS and LINEDEFS (16-byte lines, back side at 14)."""
-    names = [name for name, _ in pwad_lumps]
-    marker = "MAP%02d" % map_number
-    if marker not in names:
-        raise SaveError("the PWAD holds no %s" % marker)
-    start = names.index(marker)
-    lumps = dict(pwad_lumps[start + 1:start + 12])
+    if "MAP%02d" % map_number not in [name for name, _ in pwad_lumps]:
+        raise SaveError("the PWAD holds no MAP%02d" % map_number)
+    lumps = map_lumps(pwad_lumps, map_number)
     sectors = len(lumps["SECTORS"]) // 26
     lines = lumps["LINEDEFS"]
     two_sided = [struct.unpack_from("<H", lines, i + 14)[0] != 0xFFFF for i in range(0, len(lines) - 15, 16)]
@@ -143,9 +140,56 @@ def read_map(path, sectors, two_sided):
     return result
 
 
-def read(save_dir, pwad_lumps):
-    """The game and its current map as the save in save_dir holds them."""
-    game = read_game(os.path.join(save_dir, "hex6.hxs"))
+def read(save_dir, pwad_lumps, slot=6):
+    """The game and its current map as the save in the slot holds them
+    (slot 6, the base, holds the last save of any slot)."""
+    game = read_game(os.path.join(save_dir, "hex%d.hxs" % slot))
     sectors, two_sided = map_shape(pwad_lumps, game["map"])
-    game.update(read_map(os.path.join(save_dir, "hex6%02d.hxs" % game["map"]), sectors, two_sided))
+    game.update(read_map(os.path.join(save_dir, "hex%d%02d.hxs" % (slot, game["map"])), sectors, two_sided))
     return game
+
+
+MAP_LUMPS = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
+             "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS"}
+
+
+def map_lumps(pwad_lumps, map_number):
+    """The lumps of a map by name: those after its marker, up to the first
+    that belongs to no map."""
+    names = [name for name, _ in pwad_lumps]
+    lumps = {}
+    for name, data in pwad_lumps[names.index("MAP%02d" % map_number) + 1:]:
+        if name not in MAP_LUMPS or name in lumps:
+            break
+        lumps[name] = data
+    return lumps
+
+
+def sector_at(pwad_lumps, map_number, x, y):
+    """The index of the sector holding the point, found as the engine finds
+    it: down the BSP tree to a subsector, then its first seg's side
+    (r_main.c R_PointInSubsector, R_PointOnSide)."""
+    lumps = map_lumps(pwad_lumps, map_number)
+    nodes, subsectors, segs = lumps["NODES"], lumps["SSECTORS"], lumps["SEGS"]
+    lines, sides = lumps["LINEDEFS"], lumps["SIDEDEFS"]
+    child = len(nodes) // 28 - 1
+    while not child & 0x8000:
+        nx, ny, dx, dy = struct.unpack_from("<4h", nodes, 28 * child)
+        left = (y - ny) * dx - (x - nx) * dy >= 0
+        child = struct.unpack_from("<2H", nodes, 28 * child + 24)[1 if left else 0]
+    first_seg = struct.unpack_from("<HH", subsectors, 4 * (child & 0x7FFF))[1]
+    line, side = struct.unpack_from("<HH", segs, 12 * first_seg + 6)
+    sidedef = struct.unpack_from("<H", lines, 16 * line + 12 + 2 * side)[0]
+    return struct.unpack_from("<H", sides, 30 * sidedef + 28)[0]
+
+
+def line_between(pwad_lumps, map_number, a, b):
+    """The index of the line joining two vertexes, either way round."""
+    lumps = map_lumps(pwad_lumps, map_number)
+    vertexes, lines = lumps["VERTEXES"], lumps["LINEDEFS"]
+    points = [struct.unpack_from("<hh", vertexes, i) for i in range(0, len(vertexes) - 3, 4)]
+    for i in range(len(lines) // 16):
+        v1, v2 = struct.unpack_from("<HH", lines, 16 * i)
+        if {points[v1], points[v2]} == {tuple(a), tuple(b)}:
+            return i
+    raise SaveError("no line from %s to %s in MAP%02d" % (a, b, map_number))
