@@ -181,6 +181,7 @@ def table_names(path):
                 textures.add(value)
             elif section == "[FLATS]" or key == "DEFAULTFLAT":
                 flats.add(value)
+    textures.discard("-")  # no texture
     return textures, flats
 
 
@@ -209,7 +210,7 @@ def texture_lumps(names):
     ordered = sorted(names)
     entries = []
     for name in ordered:
-        sky = name in SKY_TEXTURES
+        sky = name.startswith("SKY")
         width, height, patch_index = (256, 128, 1) if sky else (64, 128, 0)
         entries.append(name.encode("latin-1").ljust(8, b"\0") + struct.pack("<ihhih", 0, width, height, 0, 1)
                        + struct.pack("<hhhhh", 0, 0, patch_index, 1, 0))
