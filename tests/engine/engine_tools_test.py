@@ -176,6 +176,15 @@ class TestSave(unittest.TestCase):
                 hexen_save.read_game(os.path.join(folder, "hex6.hxs"))
 
 
+class TestSkip(unittest.TestCase):
+    def test_a_missing_engine_or_display_is_named(self):
+        from unittest import mock
+        with mock.patch("shutil.which", return_value=None), mock.patch("os.access", return_value=False):
+            self.assertEqual(hexen_engine.missing_programs()[:2], ["chocolate-hexen", "xvfb-run"])
+        with mock.patch("shutil.which", side_effect=lambda name: "/usr/bin/" + name):
+            self.assertNotIn("chocolate-hexen", hexen_engine.missing_programs())
+
+
 class TestClassify(unittest.TestCase):
     CASES = [
         # exit, timed out, stderr, kind, detail

@@ -16,6 +16,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "support"))
@@ -111,6 +112,35 @@ def classify(returncode, timed_out, out_lines, err_lines):
 
 def make_iwad(path, pwads, table=None):
     test_iwad.write_wad(path, test_iwad.build(table, pwads, 60))
+
+
+def find_dsda():
+    found = shutil.which("dsda-doom")
+    if found:
+        return found
+    debian = "/usr/games/dsda-doom"
+    return debian if os.access(debian, os.X_OK) else None
+
+
+def run_dsda(scratch, iwad, pwads, demo_path, timeout=120):
+    """Plays the demo in dsda-doom, a second engine without vanilla Hexen's
+    fixed limits, in its Hexen mode (an IWAD named hexen.wad). Returns
+    (played, output): played when it printed "Timed N gametics" and exited 0."""
+    folder = tempfile.mkdtemp(prefix="dsda-", dir=scratch)
+    shutil.copyfile(iwad, os.path.join(folder, "hexen.wad"))
+    runtime = os.path.join(folder, "run")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=runtime, TMPDIR=folder, SDL_AUDIODRIVER="dummy")
+    command = ["xvfb-run", "-a", find_dsda(), "-iwad", "hexen.wad", "-file"] + [os.path.abspath(p) for p in pwads]
+    command += ["-timedemo", os.path.abspath(demo_path), "-nosound", "-nomusic", "-window", "-geom", "640x480w",
+                "-no_message_box", "-noautoload"]
+    try:
+        run = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return False, "dsda-doom did not finish in time"
+    output = (run.stdout + run.stderr).decode("latin-1").replace(folder, "<scratch>")
+    return run.returncode == 0 and re.search(r"^Timed \d+ gametics", output, re.M) is not None, output
 
 
 def run(scratch, iwad, pwads, demo_path, extra=(), timeout=120):

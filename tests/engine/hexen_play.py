@@ -62,10 +62,10 @@ def play_map(scratch, iwad, pwad, number, tics, skill):
 def report(label, outcome, tics):
     """The line for one map, and whether it counts as failed."""
     if outcome.kind == hexen_engine.LIMIT:
-        return ("%s stopped at vanilla Hexen's limit \"%s\" after %s tics: the map is too large for the "
-                "original engine, not a conversion failure" % (label, outcome.detail, outcome.tics or 0)), False
+        return ("%s stopped at vanilla Hexen's limit \"%s\": the map is too large for the original engine, "
+                "not a conversion failure" % (label, outcome.detail)), False
     if outcome.kind == hexen_engine.PLAYED and outcome.tics == tics:
-        return "%s played %d tics with monsters" % (label, tics), False
+        return "%s played %d tics, monsters on" % (label, tics), False
     if outcome.kind == hexen_engine.PLAYED:
         # -timedemo also ends at a reborn: the idle player was killed.
         return "%s played %d tics of %d: the player died" % (label, outcome.tics, tics), False

@@ -290,6 +290,9 @@ def build(table, pwads, maps):
         for frame in range(ord(last) - ord("A") + 1):
             out.append(("%s%s0" % (name, chr(ord("A") + frame)), sprite_patch(180)))
     out.append(("S_END", b""))
+    # dsda-doom takes an IWAD without MAP05 for the shareware version, which
+    # it refuses; a bare marker is enough, and no test plays the IWAD's maps.
+    out.append(("MAP05", b""))
     return out
 
 
