@@ -260,12 +260,16 @@ def build(table, pwads, maps):
             ("SNDSEQ", b"".join(b":%s\nend\n" % s.encode() for s in SOUND_SEQUENCES)),
             ("ANIMDEFS", b"; no animations\n"),
             ("SNDCURVE", bytes(max(0, 127 - i // 16) for i in range(2025))),  # sounds.h MAX_SND_DIST
-            # p_setup.c P_SetupLevel starts the music "chess": an empty MUS.
-            ("CHESS", b"MUS\x1a" + struct.pack("<HHHHHH", 4, 16, 1, 0, 0, 0) + b"\x60\x00\x00\x00")]
+            ]
+    # Songs started by name, looked up even with -nosound (s_sound.c
+    # S_StartSongName): "chess" by p_setup.c P_SetupLevel, "orb" by the
+    # graphical start, "hub" between clusters, "hall" and "orb" by the
+    # finale, "hexen" by the title loop. Each an empty MUS.
+    song = b"MUS\x1a" + struct.pack("<HHHHHH", 4, 16, 1, 0, 0, 0) + b"\x60\x00\x00\x00"
+    out += [(name, song) for name in ("CHESS", "ORB", "HUB", "HALL", "HEXEN")]
     out += [(name, b"THE TEST IWAD HOLDS NO STORY.\n") for name in TEXTS]
     page = bytes([0]) * 64000
     out += [(name, page) for name in RAW_PAGES + ["STARTUP"]]
-    out += [("ORB", bytes(16 * 16))]
     out += [(name, patch(1, 1, 200)) for name in NAMED_PATCHES]
     for prefix, count in PATCH_RUNS:
         out += [("%s%d" % (prefix, i), patch(1, 1, 200)) for i in range(count)]
