@@ -83,6 +83,19 @@ def exit_switch(pwad):
     return demo, check
 
 
+def switch_door(pwad):
+    """MAP01: the switch on the start room's south wall opens the door to
+    the west room (tag 5), a plain conversion that needs no finishing."""
+    demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
+    demo.face(270).walk_to(256, 10).at(256, 16).use().wait(60).save(0)
+    door = hexen_save.sector_at(pwad, 1, -8, 256)
+
+    def check(saves):
+        ceiling = saves[0]["sectors"][door]["ceiling"]
+        return ceiling > 56, "the door's ceiling is at %d" % ceiling
+    return demo, check
+
+
 def stairs(pwad):
     demo = to_stairs_switch(map02(pwad)).use().wait(120).save(0)
     steps = [hexen_save.sector_at(pwad, 2, x, y) for x, y in STEP_POINTS]
@@ -154,6 +167,7 @@ def scroller(pwad):
 
 # name, scenario, whether the unfinished conversion shows it too
 SCENARIOS = [
+    ("switch_door", switch_door, True),
     ("exit_switch", exit_switch, False),
     ("stairs", stairs, False),
     # The unfinished conversion's stairs stay down: the door is out of reach.
