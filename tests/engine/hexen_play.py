@@ -56,8 +56,11 @@ def play_map(scratch, iwad, pwad, lumps, number, tics, skill):
     """Plays an idle demo that saves the game on its last tics; returns the
     outcome and the monsters alive in the save (None without a save)."""
     folder = tempfile.mkdtemp(prefix="MAP%02d-" % number, dir=scratch)
-    demo = hexen_demo.Demo(number, 0, 0, 0, skill=skill).wait(max(0, tics - 2))
-    demo.save(0) if tics >= 2 else demo.wait(tics)
+    demo = hexen_demo.Demo(number, 0, 0, 0, skill=skill)
+    if tics >= 2:
+        demo.wait(tics - 2).save(0)  # two tics: the one asking, the one saving
+    else:
+        demo.wait(tics)
     demo.write(os.path.join(folder, "IDLE.lmp"))
     outcome = hexen_engine.run(folder, iwad, [pwad], os.path.join(folder, "IDLE.lmp"))
     monsters = None
