@@ -250,7 +250,7 @@ def build(table, pwads, maps):
         textures |= t
         flats |= f
     textures |= set(SWITCH_TEXTURES) | set(SKY_TEXTURES)
-    flats |= {"F_SKY", "FLTWAWA1"}  # r_main.c skyflatnum; p_spec.c's water
+    flats |= {"F_SKY", "FLTWAWA1"}  # r_plane.c R_InitSkyMap: skyflatnum; p_mobj.c looks up the water
 
     wall = patch(64, 128, 100)
     out = [("PLAYPAL", palettes(playpal)), ("COLORMAP", colormap),
