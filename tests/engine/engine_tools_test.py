@@ -190,6 +190,8 @@ class TestClassify(unittest.TestCase):
         # exit, timed out, stderr, kind, detail
         (255, False, ["timed 350 gametics in 50 realtics (245.0 fps)", ""], hexen_engine.PLAYED,
          "timed 350 gametics in 50 realtics (245.0 fps)"),
+        (255, False, ["ALSA lib pcm.c: cannot open", "timed 35 gametics in 3 realtics"], hexen_engine.PLAYED,
+         "timed 35 gametics in 3 realtics"),
         (255, False, ["R_FindPlane: no more visplanes"], hexen_engine.LIMIT, "R_FindPlane: no more visplanes"),
         (255, False, ["R_DrawPlanes: drawsegs overflow (257)"], hexen_engine.LIMIT,
          "R_DrawPlanes: drawsegs overflow (257)"),

@@ -9,9 +9,11 @@ byte): a turn is 16 bits, added to the player's angle shifted up 16
 Steering is dead reckoning: the writer follows the player's position with
 the engine's own movement rules (p_user.c P_Thrust, p_mobj.c P_XYMovement:
 thrust forwardmove * 2048 a tic, friction 0xe800, the stop below 0x1000
-when no move is given, momentum capped at 30 units), ignoring walls and
-other things, so walk_to() suits open floors; a test reads where the
-player really ended up from a save (hexen_save.py).
+when no move is given, momentum capped at 30 units, and a wind where the
+test says one blows), ignoring walls and other things, so walk_to() suits
+open floors, and at() tells the writer where a wall or a teleport left the
+player; a test reads where the player really ended up from a save
+(hexen_save.py).
 """
 import math
 import struct
@@ -34,7 +36,9 @@ FRACUNIT = 65536
 FRICTION = 0xE800
 STOPSPEED = 0x1000
 MAXMOVE = 30 * FRACUNIT
-RUN = 50  # forwardmove of a running player (g_game.c forwardmove[][1] for the fighter is 0x1d; demos may give more)
+# A running cleric's forwardmove (g_game.c forwardmove[1][1]); the demo's
+# byte is used as given, whatever the class (p_user.c P_MovePlayer).
+RUN = 0x32
 # p_mobj.c P_XYMovement windTab: the weak, medium and strong wind of sector
 # specials 40 to 51, pushing a moving player each tic.
 WIND_WEAK, WIND_MEDIUM, WIND_STRONG = 2048 * 5, 2048 * 10, 2048 * 25
@@ -113,7 +117,6 @@ class Demo:
         delta = ((target - self.angle) >> 16) & 0xFFFF
         turn = delta - 0x10000 if delta >= 0x8000 else delta
         self._step(turn=turn)
-        self.angle = target & 0xFFFF0000 | self.angle & 0xFFFF
         return self
 
     def face_point(self, x, y):
@@ -167,8 +170,9 @@ class Demo:
         return self.wait(1)
 
     def save(self, slot=0):
-        """A tic that saves the game in the slot; G_Ticker acts on it in
-        the same tic, before the world moves (g_game.c G_DoSaveGame)."""
+        """A tic that saves the game in the slot: the tic asks for it, and
+        the next tic's G_Ticker saves before the world moves (g_game.c
+        G_Ticker, ga_savegame, G_DoSaveGame)."""
         self._step(buttons=BT_SPECIAL | BTS_SAVEGAME | slot << BTS_SAVESHIFT)
         return self.wait(1)
 

@@ -88,15 +88,14 @@ class Outcome:
 def classify(returncode, timed_out, out_lines, err_lines):
     """Sorts a run by the engine's exit and its last words on stderr."""
     messages = [line.strip() for line in err_lines if line.strip()]
-    tics = None
-    for line in messages:
-        match = TIMED.match(line)
-        if match:
-            tics = int(match.group(1))
+    # I_Error exits at once: its message is the last thing said; warnings
+    # (of the sound or display libraries) may come before it.
+    last = TIMED.match(messages[-1]) if messages else None
+    tics = int(last.group(1)) if last else None
     if timed_out:
         return Outcome(FAILED, "the engine did not finish in time", tics, out_lines, err_lines)
-    if returncode == 255 and tics is not None and len(messages) == 1:
-        return Outcome(PLAYED, messages[0], tics, out_lines, err_lines)
+    if returncode == 255 and last:
+        return Outcome(PLAYED, messages[-1], tics, out_lines, err_lines)
     for line in messages:
         for limit in LIMITS:
             if limit in line:

@@ -52,20 +52,36 @@ def check_map(lumps, number):
     return None
 
 
-def play_map(scratch, iwad, pwad, number, tics, skill):
+def play_map(scratch, iwad, pwad, lumps, number, tics, skill):
+    """Plays an idle demo that saves the game on its last tics; returns the
+    outcome and the monsters alive in the save (None without a save)."""
     folder = tempfile.mkdtemp(prefix="MAP%02d-" % number, dir=scratch)
-    demo = hexen_demo.Demo(number, 0, 0, 0, skill=skill).wait(tics)
+    demo = hexen_demo.Demo(number, 0, 0, 0, skill=skill)
+    if tics >= 2:
+        demo.wait(tics - 2).save(0)  # two tics: the one asking, the one saving
+    else:
+        demo.wait(tics)
     demo.write(os.path.join(folder, "IDLE.lmp"))
-    return hexen_engine.run(folder, iwad, [pwad], os.path.join(folder, "IDLE.lmp"))
+    outcome = hexen_engine.run(folder, iwad, [pwad], os.path.join(folder, "IDLE.lmp"))
+    monsters = None
+    if outcome.kind == hexen_engine.PLAYED and os.path.exists(os.path.join(folder, "save", "hex0.hxs")):
+        try:
+            things = hexen_save.read(os.path.join(folder, "save"), lumps, 0)["things"]
+            monsters = sum(1 for thing in things if thing["monster"] and thing["health"] > 0)
+        except hexen_save.SaveError as e:
+            outcome = hexen_engine.Outcome(hexen_engine.FAILED, "its save does not read: %s" % e, outcome.tics,
+                                           outcome.out_lines, outcome.err_lines)
+    return outcome, monsters
 
 
-def report(label, outcome, tics):
+def report(label, outcome, tics, monsters=None):
     """The line for one map, and whether it counts as failed."""
     if outcome.kind == hexen_engine.LIMIT:
         return ("%s stopped at vanilla Hexen's limit \"%s\": the map is too large for the original engine, "
                 "not a conversion failure" % (label, outcome.detail)), False
     if outcome.kind == hexen_engine.PLAYED and outcome.tics == tics:
-        return "%s played %d tics, monsters on" % (label, tics), False
+        alive = "" if monsters is None else ", %d monsters alive at the end" % monsters
+        return "%s played %d tics, monsters on%s" % (label, tics, alive), False
     if outcome.kind == hexen_engine.PLAYED:
         # -timedemo also ends at a reborn: the idle player was killed.
         return "%s played %d tics of %d: the player died" % (label, outcome.tics, tics), False
@@ -115,9 +131,10 @@ def play(pwad, maps, tics=350, table=None, skill=2, parallel=2, only_maps=False)
         iwad = os.path.join(scratch, "HEXEN.WAD")
         hexen_engine.make_iwad(iwad, [pwad], table)
         with concurrent.futures.ThreadPoolExecutor(max_workers=parallel) as pool:
-            outcomes = pool.map(lambda n: play_map(scratch, iwad, pwad, n, tics, skill), playable)
-            for number, outcome in zip(playable, outcomes):
-                line, failed = report("MAP%02d of %s" % (number, name), outcome, tics)
+            played_lumps = test_iwad.read_wad(pwad)
+            outcomes = pool.map(lambda n: play_map(scratch, iwad, pwad, played_lumps, n, tics, skill), playable)
+            for number, (outcome, monsters) in zip(playable, outcomes):
+                line, failed = report("MAP%02d of %s" % (number, name), outcome, tics, monsters)
                 lines.append(line)
                 failures += failed
     return lines, failures

@@ -34,6 +34,8 @@ MESSAGE_LENGTH = 80
 MOBJ_SIZE = 176
 MOBJ_X, MOBJ_Y, MOBJ_Z, MOBJ_ANGLE = 12, 16, 20, 32
 MOBJ_TYPE = 92
+MOBJ_FLAGS = 112
+MF_COUNTKILL = 0x400000  # h2def.h: a monster, counted for the kill score
 MOBJ_HEALTH = 128
 MOBJ_PLAYER = 152  # player number + 1, 0 for no player
 MOBJ_TID = 168
@@ -130,6 +132,7 @@ def read_map(path, sectors, two_sided):
         thing = {"x": x, "y": y, "z": z, "angle": struct.unpack_from("<I", mobj, MOBJ_ANGLE)[0] * 360 / 2 ** 32,
                  "type": struct.unpack_from("<i", mobj, MOBJ_TYPE)[0],
                  "health": struct.unpack_from("<i", mobj, MOBJ_HEALTH)[0],
+                 "monster": bool(struct.unpack_from("<i", mobj, MOBJ_FLAGS)[0] & MF_COUNTKILL),
                  "player": struct.unpack_from("<i", mobj, MOBJ_PLAYER)[0],
                  "tid": struct.unpack_from("<h", mobj, MOBJ_TID)[0]}
         result["things"].append(thing)

@@ -42,9 +42,9 @@ LAVAFALL = ((512, 320), (512, 192))  # special 48: scrolls left a unit a tic (H/
 
 
 def to_secret_key(demo):
-    """Through the hidden door (opened by walking into it) to the blue key
-    and back into the hall."""
-    return (demo.walk_to(40, 256).face(180).forward(3).wait(15).at(16, 256).wait(20)
+    """Through the hidden door (opened by walking into it, or a use) to the
+    blue key and back into the hall."""
+    return (demo.walk_to(40, 256).face(180).forward(3).wait(15).at(16, 256).use().wait(20)
             .walk_to(-80, 256).walk_to(40, 256))
 
 
@@ -72,12 +72,27 @@ def exit_switch(pwad):
     then the exit switch on the ledge's east wall; saved on the map that
     follows (-demoextend plays on past the map change)."""
     demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
-    demo.walk_to(256, 500).wait(10).at(256, 496).wait(50)  # walking into the door opens it
+    # Walking into the door opens it (the conversion makes it a push line); a
+    # use as well, should it become a use line.
+    demo.walk_to(256, 500).wait(10).at(256, 496).use().wait(50)
     demo.walk_to(256, 900).wait(30).at(1168, 784, 180)     # the pad teleports to the landing spot
     demo.walk_to(1168, 752).face(0).walk_to(1290, 752).wait(5).at(1280, 752).use().wait(70).save(0)
 
     def check(saves):
         return saves[0]["map"] == 2, "the game is on MAP%02d" % saves[0]["map"]
+    return demo, check
+
+
+def switch_door(pwad):
+    """MAP01: the switch on the start room's south wall opens the door to
+    the west room (tag 5), a plain conversion that needs no finishing."""
+    demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
+    demo.face(270).walk_to(256, 10).at(256, 16).use().wait(60).save(0)
+    door = hexen_save.sector_at(pwad, 1, -8, 256)
+
+    def check(saves):
+        ceiling = saves[0]["sectors"][door]["ceiling"]
+        return ceiling > 56, "the door's ceiling is at %d" % ceiling
     return demo, check
 
 
@@ -152,6 +167,7 @@ def scroller(pwad):
 
 # name, scenario, whether the unfinished conversion shows it too
 SCENARIOS = [
+    ("switch_door", switch_door, True),
     ("exit_switch", exit_switch, False),
     ("stairs", stairs, False),
     # The unfinished conversion's stairs stay down: the door is out of reach.

@@ -47,7 +47,8 @@ SBMPP SBS4H SBMBP SBS3H SBMGP SBS1D SBS2P SBFXG RADEI WATRA KORXW ABATC
 SWITCH_TEXTURES = ["SW_1_UP", "SW_1_DN", "SW_2_UP", "SW_2_DN", "VALVE1", "VALVE2", "SW51_OFF", "SW51_ON",
                    "SW52_OFF", "SW52_ON", "SW53_UP", "SW53_DN", "PUZZLE5", "PUZZLE9", "PUZZLE6", "PUZZLE10",
                    "PUZZLE7", "PUZZLE11", "PUZZLE8", "PUZZLE12"]
-# The sky textures MAPINFO names (p_setup.c InitMapInfo: SKY1 by default).
+# The sky textures MAPINFO names (p_setup.c InitMapInfo: SKY1 by default);
+# every texture named SKY* is built sky-sized, 256 by 128.
 SKY_TEXTURES = ["SKY1", "SKY2", "SKY3"]
 
 # sn_sonix.c SequenceTranslate: a sequence without a script would start
@@ -249,7 +250,7 @@ def build(table, pwads, maps):
         textures |= t
         flats |= f
     textures |= set(SWITCH_TEXTURES) | set(SKY_TEXTURES)
-    flats |= {"F_SKY", "FLTWAWA1"}  # r_main.c skyflatnum; p_spec.c's water
+    flats |= {"F_SKY", "FLTWAWA1"}  # r_plane.c R_InitSkyMap: skyflatnum; p_mobj.c looks up the water
 
     wall = patch(64, 128, 100)
     out = [("PLAYPAL", palettes(playpal)), ("COLORMAP", colormap),
@@ -270,16 +271,20 @@ def build(table, pwads, maps):
     out += [(name, b"THE TEST IWAD HOLDS NO STORY.\n") for name in TEXTS]
     page = bytes([0]) * 64000
     out += [(name, page) for name in RAW_PAGES + ["STARTUP"]]
-    out += [(name, patch(1, 1, 200)) for name in NAMED_PATCHES]
+    # Status bar, menu and font pictures of one pixel: each is drawn where the
+    # retail picture fits, and a larger one could cross the screen's edge,
+    # a fatal "Bad V_DrawPatch" (v_video.c V_DrawPatch).
+    dot = patch(1, 1, 200)
+    out += [(name, dot) for name in NAMED_PATCHES]
     for prefix, count in PATCH_RUNS:
-        out += [("%s%d" % (prefix, i), patch(1, 1, 200)) for i in range(count)]
+        out += [("%s%d" % (prefix, i), dot) for i in range(count)]
     for run in PIECE_RUNS:
-        out += [(name, patch(1, 1, 200)) for name in run]
+        out += [(name, dot) for name in run]
     # Fonts: the glyph of character c is the lump FONTx_S + 1 + c - 33
     # (mn_menu.c MN_DrTextA, MN_DrTextB); 59 glyphs, "!" to "[".
-    for font, size in (("FONTA", 1), ("FONTAY", 1), ("FONTB", 1)):
+    for font in ("FONTA", "FONTAY", "FONTB"):
         out.append((font + "_S", b""))
-        out += [("%s%02d" % (font, i), patch(size, size, 200)) for i in range(1, 60)]
+        out += [("%s%02d" % (font, i), dot) for i in range(1, 60)]
         out.append((font + "_E", b""))
     pnames_lump, texture1, patch_names = texture_lumps(textures)
     out += [("PNAMES", pnames_lump), ("TEXTURE1", texture1)]
