@@ -47,6 +47,10 @@ LIMITS = [
 ]
 
 PLAYED, LIMIT, FAILED = "played", "limit", "failed"
+XVFB_CLEANUP = "xvfb-run: error: problem while cleaning up"
+# xvfb-run -a picks a free display by looking: two runs started at once may
+# pick the same one, and the later one's server then fails to start.
+XVFB_START = "xvfb-run: error: Xvfb failed to start"
 
 
 def find_engine():
@@ -87,7 +91,9 @@ class Outcome:
 
 def classify(returncode, timed_out, out_lines, err_lines):
     """Sorts a run by the engine's exit and its last words on stderr."""
-    messages = [line.strip() for line in err_lines if line.strip()]
+    # xvfb-run's own complaint about removing its scratch folder comes after
+    # the engine's last words and says nothing of the run.
+    messages = [line.strip() for line in err_lines if line.strip() and not line.startswith(XVFB_CLEANUP)]
     # I_Error exits at once: its message is the last thing said; warnings
     # (of the sound or display libraries) may come before it.
     last = TIMED.match(messages[-1]) if messages else None
@@ -144,7 +150,16 @@ def run_dsda(scratch, iwad, pwads, demo_path, timeout=120):
 
 def run(scratch, iwad, pwads, demo_path, extra=(), timeout=120):
     """Plays the demo on the PWADs; returns an Outcome. The saves of the
-    run are written to scratch/save/."""
+    run are written to scratch/save/. A display server that lost the race
+    for its display number is started again."""
+    for attempt in range(3):
+        outcome = run_once(scratch, iwad, pwads, demo_path, extra, timeout)
+        if not any(line.startswith(XVFB_START) for line in outcome.err_lines):
+            break
+    return outcome
+
+
+def run_once(scratch, iwad, pwads, demo_path, extra, timeout):
     home = os.path.join(scratch, "home")
     runtime = os.path.join(scratch, "run")
     saves = os.path.join(scratch, "save")
