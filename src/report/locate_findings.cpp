@@ -327,12 +327,7 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
     }
     if (fixed) {
       shareFixes(f, notes);
-      if (f.fix.empty()) {
-        f.fix = kind == FixKind::keyDoor ? "Give each line the locked door shown beside it (its door tag and speed as "
-                                           "kolvard gave them, lock " +
-                                               std::to_string(*keyLocks(m.tables).of(*doorKey(special)).lock) + ")."
-                                         : "Give each line the special shown beside it.";
-      }
+      if (f.fix.empty()) f.fix = "Give each line the special shown beside it.";
       if (kind == FixKind::scroller) f.fix.insert(f.fix.size() - 1, "; its flags stay");
     } else if (kind == FixKind::keyDoor) {
       const KeyColour colour = *doorKey(special);

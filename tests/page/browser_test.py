@@ -334,7 +334,7 @@ class FixtureMapPage(unittest.TestCase, PageChecks):
         for words in ("line 8", "special 11 (S1 exit level)", "Teleport_EndGame", "kolvard-finish makes this fix."):
             self.assertIn(words, info)
         self.assertEqual(set(results[1]["state"]["hi"]), {key_entry, "m" + key_entry[1:]})
-        self.assertIn("Door_LockedRaise(10, 35, 75, 1)", results[1]["state"]["info"]["info0"])
+        self.assertIn("Door_LockedRaise(0, 16, 150, 1)", results[1]["state"]["info"]["info0"])
 
     def test_screenshot_draws_the_plan(self):
         results, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)

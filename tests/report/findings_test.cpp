@@ -115,9 +115,10 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "E1M1", {}, kTable,
        "key-door / kolvard-finish / 1\n"
        "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
-       "Give the line special 13 Door_LockedRaise(1, 35, 75, 1), use, repeatable.\n"
+       "Give the line special 13 Door_LockedRaise(0, 16, 150, 1), use, repeatable.\n"
        "  line 8 (64,64)-(64,128) special 26 tag 0\n"},
-      {"two blue-key doors that stay open, each its own tag",
+      // Each door its own sector behind it, by tag 0: one record for both.
+      {"two blue-key doors that stay open, each its own sector",
        [](Fixture& f) {
          const auto one = f.map.room(512, 0, 640, 256), two = f.map.room(768, 0, 896, 256);
          f.map.line(f.a, f.b, 0, f.map.side(one), 32);
@@ -126,9 +127,9 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "E1M1", {}, kTable,
        "key-door / kolvard-finish / 2\n"
        "Key door special 32 (D1 blue-key door, stays open) becomes a door that opens without the blue key.\n"
-       "Give each line the locked door shown beside it (its door tag and speed as kolvard gave them, lock 1).\n"
-       "  line 12 (64,64)-(64,128) special 32 tag 0 => special 13 Door_LockedRaise(1, 35, 0, 1), use, repeatable\n"
-       "  line 13 (64,128)-(64,64) special 32 tag 0 => special 13 Door_LockedRaise(2, 35, 0, 1), use, repeatable\n"},
+       "Give the lines special 13 Door_LockedRaise(0, 16, 0, 1), use.\n"
+       "  line 12 (64,64)-(64,128) special 32 tag 0\n"
+       "  line 13 (64,128)-(64,64) special 32 tag 0\n"},
       {"a yellow-key door the table has no key for",
        [](Fixture& f) {
          const auto door = f.map.room(512, 0, 640, 256);
