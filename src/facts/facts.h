@@ -164,6 +164,9 @@ LineFacts scrollerFacts(std::int16_t hereticSpecial);
 // sectors tagged 666 lower to the highest neighbouring floor; in episodes 2-5
 // every other monster dies first. Hexen has nothing like it.
 inline constexpr std::int16_t kBossDeathTag = 666;
+// Hexen's sorcerer boss (MT_SORCBOSS): its death starts the script its
+// special numbers instead of running the special (X/p_inter.c P_KillMobj).
+inline constexpr std::int16_t kHexenSorcererBoss = 10080;
 struct BossDeath {
   std::int16_t bossThing = 0;  // the Heretic thing type placed in the map
   std::string boss;            // "Iron Lich"

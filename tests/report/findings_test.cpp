@@ -116,7 +116,8 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "key-door / kolvard-finish / 1\n"
        "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
        "Give the line special 13 Door_LockedRaise(0, 16, 150, 1), use, repeatable.\n"
-       "  line 8 (64,64)-(64,128) special 26 tag 0\n"},
+       "  line 8 (64,64)-(64,128) special 26 tag 0\n",
+       {"line-special"}},  // using the open door closes it in Heretic only
       // Each door its own sector behind it, by tag 0: one record for both.
       {"two blue-key doors that stay open, each its own sector",
        [](Fixture& f) {
@@ -182,12 +183,13 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
          f.map.line(f.a, f.b, 0, -1, 39, 5);
        },
        "E1M1", {}, kTable,
-       "inert-teleport / source / 1\n"
-       "Teleport lines made inert: no landing stands in the first sector with the tag.\n"
-       "Put the landing (thing 14) into the first sector with the line's tag, shown for each line, or give the sector "
-       "the landing stands in a tag of its own: kolvard aims a teleport at the first sector with its tag.\n"
-       "  line 12 (64,64)-(64,128) special 39 tag 5: the first sector with tag 5 is sector 1\n",
-       {"deathmatch-thing"}},
+       // Heretic's search finds the landing in the second sector: kolvard-finish aims the line at it.
+       "line-special / kolvard-finish / 1\n"
+       "Special 39 (W1 teleport to the landing thing (14) in the tagged sector (monsters too)) was made inert by the "
+       "conversion: the line does nothing.\n"
+       "Give the line special 70 Teleport(1), cross.\n"
+       "  line 12 (64,64)-(64,128) special 39 tag 5\n",
+       {"line-special", "line-special", "deathmatch-thing"}},
       {"a manual door without a back side",
        [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 1); }, "E1M1", {}, kTable,
        "inert-door / source / 1\n"
@@ -409,6 +411,8 @@ TEST(FinishedReport, OnlyWhatStillStands) {
       "key-door line 10 (64,128)-(64,64) special 27 tag 0",
       "sector-special sector 1 tag 0 at (528,128), box (64,0)-(640,256)",  // the doors face it too
       "default-texture sidedef 0 (line 0, middle)",
+      // What Hexen cannot do stands with the fix: using the open door closes it in Heretic.
+      "line-special line 9 (64,64)-(64,128) special 26 tag 0",
   };
   std::vector<std::string> all = run.standing("");
   for (const auto& s : fixedByFinish) EXPECT_NE(std::find(all.begin(), all.end(), s), all.end()) << s;
