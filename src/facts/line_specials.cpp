@@ -523,7 +523,8 @@ SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const 
   // Heretic clears a once-only cross or shoot line whatever its action found
   // (P_CrossSpecialLine, P_ShootSpecialLine); switches only on success, as
   // Hexen clears every line (X/p_spec.c P_ActivateLine).
-  if (!rule->repeat && rule->trigger != S) out.limits.push_back(LimitKind::usedUpOnFailure);
+  // A light always acts in both games where a sector has the tag.
+  if (!rule->repeat && rule->trigger != S && rule->hexen != 112) out.limits.push_back(LimitKind::usedUpOnFailure);
   return out;
 }
 
