@@ -1,8 +1,10 @@
 #include "facts/map_facts.h"
 
 #include <algorithm>
+#include <map>
 
 #include "convert/things.h"
+#include "facts/line_specials.h"
 
 namespace kolvard {
 
@@ -13,6 +15,8 @@ MapFacts mapFacts(const MapFactsInput& input) {
 
   std::size_t stair = 0;
   bool keyDoors = false;
+  const SpecialContext specials(map, input.things, input.convertedThings);
+  std::map<LimitKind, std::vector<std::int64_t>> limits;
   for (std::size_t i = 0; i < map.linedefs.size(); ++i) {
     const HereticLinedef& l = map.linedefs[i];
     const auto kind = lineFixKind(l.special);
@@ -20,24 +24,31 @@ MapFacts mapFacts(const MapFactsInput& input) {
     LineFinding finding{static_cast<std::int64_t>(i), l.special, {}};
     switch (*kind) {
       case FixKind::exit: finding.facts = exitFacts(l, input.marker, input.markers); break;
-      case FixKind::keyDoor:
-        keyDoors = true;
-        finding.facts.kind = FixKind::keyDoor;
-        if (i >= input.converted.size() || !input.locks) {
-          finding.facts.reason = "the converted line is missing";
-        } else if (!isKolvardDoor(l.special, input.converted[i])) {
-          // Locking it would make a door of speed 0 from its zero arguments.
-          finding.facts.reason = "kolvard made no door of the line: no sector behind it, or no door tag left";
-        } else {
-          finding.facts = keyDoorFacts(l.special, kolvardDoor(input.converted[i]), *input.locks);
-        }
-        break;
       case FixKind::scroller: finding.facts = scrollerFacts(l.special); break;
       case FixKind::stairs: finding.facts = out.stairs.lines[stair++].facts; break;
-      default: break;
+      default: {
+        keyDoors = keyDoors || *kind == FixKind::keyDoor;
+        SpecialFacts special = lineSpecialFacts(static_cast<std::int64_t>(i), specials, input.locks);
+        for (LimitKind limit : special.limits) limits[limit].push_back(static_cast<std::int64_t>(i));
+        finding.facts = std::move(special.facts);
+        // What no Hexen record can do is listed by kind alone.
+        if (!finding.facts.fix && std::find(special.limits.begin(), special.limits.end(), LimitKind::reopeningDoor) !=
+                                      special.limits.end())
+          continue;
+        // A line kolvard already converted so needs nothing (a teleport
+        // aimed at its landing, a crusher stop).
+        if (finding.facts.fix && *kind != FixKind::keyDoor && i < input.converted.size()) {
+          const HexenLinedef& c = input.converted[i];
+          if (c.special == finding.facts.fix->special && c.args == finding.facts.fix->args &&
+              fixedFlags(*finding.facts.fix, c.flags) == c.flags)
+            continue;
+        }
+        break;
+      }
     }
     out.lines.push_back(std::move(finding));
   }
+  for (auto& [kind, lines] : limits) out.limits.push_back({kind, std::move(lines)});
   if (keyDoors && input.locks) out.notes = keyLockClashes(*input.locks);
 
   auto step = out.stairs.steps.begin();
@@ -72,6 +83,7 @@ MapFacts standingFacts(const MapFacts& facts, std::span<const HexenLinedef> fini
   MapFacts out;
   out.stairs = facts.stairs;
   out.notes = facts.notes;
+  out.limits = facts.limits;
   for (const LineFinding& f : facts.lines) {
     bool carried = false;
     if (f.facts.fix && in(finishedLines, f.line)) {

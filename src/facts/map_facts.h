@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "facts/facts.h"
+#include "facts/line_specials.h"
 #include "facts/stairs.h"
 #include "locate/locate.h"
 
@@ -57,6 +58,7 @@ struct MapFacts {
   std::vector<ThingFinding> things;    // only things whose options change
   StairPlan stairs;
   std::vector<std::string> notes;      // map-wide: keys sharing a lock
+  std::vector<LineLimit> limits;       // what Hexen cannot do, by kind, with the lines
 };
 
 MapFacts mapFacts(const MapFactsInput& input);

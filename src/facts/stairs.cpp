@@ -53,7 +53,16 @@ TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
                   " sectors: Hexen's stair builder stops the game past " + std::to_string(kHexenStairQueue);
     return out;
   }
+  // Heretic's search for the next tagged sector goes on after the last step
+  // of the chain it built (secnum = newsecnum): a tagged sector at or below
+  // that number never builds in Heretic, where Hexen builds every one.
+  std::int64_t resume = -1;
   for (std::int64_t start : starts) {
+    if (start <= resume && !out.places.count(start)) {
+      out.problem = "Heretic's search never reaches " + sectorName(start) + ": it goes on after " +
+                    sectorName(resume) + ", the last step of the stairs before; Hexen would build it";
+      return out;
+    }
     if (out.places.count(start)) {
       out.problem = sectorName(start) + " is a first step and a step of the stairs from " +
                     sectorName(out.places[start].root);
@@ -91,6 +100,7 @@ TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
       chain.push_back(step);
       current = step;
     }
+    resume = std::max(resume, chain.back());
     out.chains.push_back(std::move(chain));
   }
   return out;

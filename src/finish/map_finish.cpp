@@ -172,6 +172,8 @@ MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, c
 namespace {
 
 constexpr const char* kEnd = "\r\n";
+// Lines of a kind Hexen cannot do that the list shows.
+constexpr std::size_t kLimitPlaces = 5;
 
 // One located instance with its lines below it, each within 80 columns.
 void instance(std::ostringstream& out, const std::string& where, const std::vector<std::string>& lines) {
@@ -220,8 +222,18 @@ void mapText(std::ostringstream& out, const MapResult& m) {
   for (const std::string& n : m.facts.notes) appendWrapped(noteText, n, 4);
   notes << noteText;
 
+  // What Hexen cannot do, once per kind, with a handful of its places.
+  std::string limits;
+  for (const LineLimit& limit : m.facts.limits) {
+    appendWrapped(limits, limitText(limit.kind) + ":", 4, 2);
+    const std::size_t shown = std::min(limit.lines.size(), kLimitPlaces);
+    for (std::size_t i = 0; i < shown; ++i) appendWrapped(limits, locationText(locateLine(g, limit.lines[i])), 6, 4);
+    if (shown < limit.lines.size()) appendWrapped(limits, "and " + std::to_string(limit.lines.size() - shown) + " more", 6);
+  }
+
   if (m.fixed.empty() && notFixed.str().empty()) out << "  Nothing to fix." << kEnd;
   if (!notFixed.str().empty()) out << "  Not fixed:" << kEnd << notFixed.str();
+  if (!limits.empty()) out << "  Hexen cannot do as Heretic:" << kEnd << limits;
   if (!notes.str().empty()) out << "  Notes:" << kEnd << notes.str();
 }
 

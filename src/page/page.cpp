@@ -19,6 +19,7 @@ constexpr KindInfo kKinds[kMarkKindCount] = {
     {"exit", "exit", KindShape::line, "#00a24a", true},
     {"keydoor", "key door made unlocked", KindShape::line, "#ff8800", true},
     {"untranslated", "untranslated special", KindShape::line, "#e0201b", true},
+    {"special", "special acting otherwise", KindShape::line, "#d4006a", true},
     {"teleport", "inert teleport", KindShape::line, "#9b30ff", true},
     {"door", "inert door", KindShape::line, "#a0522d", true},
     {"stairs", "stairs", KindShape::line, "#4b5dff", true},
@@ -36,6 +37,7 @@ constexpr KindInfo kKinds[kMarkKindCount] = {
     {"misstexture", "texture Hexen lacks", KindShape::line, "#6b8e23", false},
     {"defflat", "flat taking the default", KindShape::area, "#c9a400", false},
     {"missflat", "flat Hexen lacks", KindShape::area, "#5f9e3a", false},
+    {"limit", "what Hexen cannot do", KindShape::line, "#7a7a7a", false},
     {"map", "map-wide", KindShape::none, "#555555", false},
 };
 

@@ -55,6 +55,7 @@ enum class MarkKind : std::uint8_t {
   exit,
   keyDoor,
   untranslatedSpecial,
+  lineSpecial,
   inertTeleport,
   inertDoor,
   stairs,
@@ -72,6 +73,7 @@ enum class MarkKind : std::uint8_t {
   missingTexture,
   defaultFlat,
   missingFlat,
+  hexenLimit,  // what no Hexen special can do as Heretic's: nothing to fix, shown while pointed at
   mapWide,
 };
 inline constexpr std::size_t kMarkKindCount = static_cast<std::size_t>(MarkKind::mapWide) + 1;

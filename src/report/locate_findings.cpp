@@ -1,6 +1,7 @@
 #include "report/locate_findings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -285,10 +286,26 @@ void defaultThings(std::vector<Finding>& out, MapContext& m) {
 // ---- Lines ----------------------------------------------------------------
 
 void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, FixKind kind) {
-  std::map<std::int16_t, std::vector<const LineFinding*>> bySpecial;
-  for (const LineFinding& l : facts.lines)
-    if (l.facts.kind == kind) bySpecial[l.hereticSpecial].push_back(&l);
-  for (const auto& [special, list] : bySpecial) {
+  // By special, and the line specials also by whether the conversion left
+  // the line inert.
+  const bool otherwise = kind == FixKind::manualDoor || kind == FixKind::lineSpecial || kind == FixKind::teleport;
+  auto inertLine = [&](std::int64_t line) {
+    const auto i = static_cast<std::size_t>(line);
+    return i < m.events.hexenLines.size() && m.events.hexenLines[i].special == 0;
+  };
+  std::set<std::int64_t> wide;  // lines the wide-tag finding lists
+  for (const LineEvent& e : m.events.lines)
+    if (e.wideTag && e.record.base == m.events.linedefsEntry) wide.insert(e.record.index);
+  std::map<std::pair<std::int16_t, bool>, std::vector<const LineFinding*>> bySpecial;
+  for (const LineFinding& l : facts.lines) {
+    if (l.facts.kind != kind) continue;
+    // A tag past a byte is the wide-tag finding's; a manual door without a
+    // back side the inert door's.
+    if (otherwise && !l.facts.fix && (wide.contains(l.line) || kind == FixKind::manualDoor)) continue;
+    bySpecial[{l.hereticSpecial, otherwise && inertLine(l.line)}].push_back(&l);
+  }
+  for (const auto& [group, list] : bySpecial) {
+    const auto [special, inert] = group;
     const std::string what = hereticLineSpecialText(special);
     Finding f;
     switch (kind) {
@@ -307,6 +324,17 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       case FixKind::scroller:
         f = finding(FindingKind::scroller, "Wall scroller " + what + " stands still in Hexen.", "", FixBy::finish);
         break;
+      case FixKind::manualDoor:
+      case FixKind::lineSpecial:
+      case FixKind::teleport: {
+        std::string title = inert ? (findSpecialRule(special) ? what + " was made inert by the conversion: the line does nothing."
+                                                              : what + " has no Hexen translation: the line does nothing.")
+                                  : what + " acts otherwise in Hexen as converted: its speed, wait, target, damage, "
+                                           "trigger or sectors differ from Heretic's.";
+        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+        f = finding(FindingKind::lineSpecial, title, "", FixBy::finish);
+        break;
+      }
       default:
         return;
     }
@@ -327,12 +355,7 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
     }
     if (fixed) {
       shareFixes(f, notes);
-      if (f.fix.empty()) {
-        f.fix = kind == FixKind::keyDoor ? "Give each line the locked door shown beside it (its door tag and speed as "
-                                           "kolvard gave them, lock " +
-                                               std::to_string(*keyLocks(m.tables).of(*doorKey(special)).lock) + ")."
-                                         : "Give each line the special shown beside it.";
-      }
+      if (f.fix.empty()) f.fix = "Give each line the special shown beside it.";
       if (kind == FixKind::scroller) f.fix.insert(f.fix.size() - 1, "; its flags stay");
     } else if (kind == FixKind::keyDoor) {
       const KeyColour colour = *doorKey(special);
@@ -344,9 +367,25 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       f.by = FixBy::hand;
       f.fix = kind == FixKind::exit ? "Give the line special 74 Teleport_NewMap(map, 0) for the map it should lead to, "
                                       "or 75 Teleport_EndGame."
-                                    : "Give the line a Hexen special that does what Heretic's did.";
+              : f.kind == FindingKind::lineSpecial
+                  ? "No Hexen special does what Heretic's did here (the reason stands beside each line): change the "
+                    "map so that one can, or give the line the nearest."
+                  : "Give the line a Hexen special that does what Heretic's did.";
     }
     add(out, std::move(f));
+  }
+}
+
+// What no Hexen record can do as Heretic does, once per kind with its lines;
+// nothing to do, so the summary does not count them.
+void lineLimits(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
+  for (const LineLimit& limit : facts.limits) {
+    std::string text = limitText(limit.kind);
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    Finding f = finding(FindingKind::lineSpecial, "Hexen cannot do as Heretic: " + text + ".",
+                        "None: no Hexen special does it.", FixBy::none);
+    for (std::int64_t line : limit.lines) f.places.push_back(m.locate.line({m.events.linedefsEntry, line}));
+    add(out, std::move(f), 0);
   }
 }
 
@@ -442,10 +481,13 @@ std::string inertFix(InertReason r) {
   return "";
 }
 
-void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports) {
+// Inert lines kolvard-finish gives a record are its findings, not these.
+void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports, const std::set<std::int64_t>& finished) {
   std::map<InertReason, std::vector<const LineEvent*>> byReason;
   for (const LineEvent& l : m.events.lines)
-    if (isInert(l.outcome) && isTeleport(l.outcome) == teleports) byReason[inertReason(l.outcome)].push_back(&l);
+    if (isInert(l.outcome) && isTeleport(l.outcome) == teleports &&
+        !(l.record.base == m.events.linedefsEntry && finished.contains(l.record.index)))
+      byReason[inertReason(l.outcome)].push_back(&l);
   for (const auto& [reason, list] : byReason) {
     Finding f = finding(teleports ? FindingKind::inertTeleport : FindingKind::inertDoor,
                         std::string(teleports ? "Teleport lines made inert: " : "Manual doors left inert: ") +
@@ -496,7 +538,8 @@ void untranslated(std::vector<Finding>& out, MapContext& m) {
   }
 }
 
-void wideTags(std::vector<Finding>& out, MapContext& m) {
+// A manual door kolvard-finish gives the tag-0 form names no tag.
+void wideTags(std::vector<Finding>& out, MapContext& m, const std::set<std::int64_t>& finished) {
   Finding f = finding(FindingKind::wideTag,
                       "Tags a byte argument cannot carry: the Hexen line names the tag modulo 256, another sector's.",
                       "Give these lines and their sectors tags from 1 to 255 in the source.", FixBy::source);
@@ -504,7 +547,7 @@ void wideTags(std::vector<Finding>& out, MapContext& m) {
     if (l.wideTag)
       f.places.push_back(m.locate.line(l.record, "tag " + std::to_string(l.in.tag) + " becomes " +
                                                      std::to_string(static_cast<std::uint16_t>(l.in.tag) & 0xFF)));
-    if (l.wideDoorTag)
+    if (l.wideDoorTag && !(l.record.base == m.events.linedefsEntry && finished.contains(l.record.index)))
       f.places.push_back(m.locate.line(l.record, "back sector tag " + std::to_string(l.door->tag) + " becomes " +
                                                      std::to_string(static_cast<std::uint16_t>(l.door->tag) & 0xFF)));
   }
@@ -541,9 +584,17 @@ void bossSectors(std::vector<Finding>& out, MapContext& m) {
       FindingKind::bossSector,
       "Sectors tagged 666 in " + hereticMapName(*m.map) + ": Heretic lowers their floors when the last " + death->boss +
           " dies" + (death->killsOthers ? ", after killing every other monster" : "") + "; Hexen has no boss death.",
-      "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen runs "
-      "when the thing dies; with more than one boss, start an ACS script instead that lowers them once ThingCount "
-      "finds none left.",
+      // Hexen runs a monster's special when it dies, but for the sorcerer
+      // boss type (MT_SORCBOSS, thing 10080) it starts the script the
+      // special numbers (X/p_inter.c P_KillMobj).
+      lookupThing(m.tables, death->bossThing) == kHexenSorcererBoss
+          ? "Give the sectors a free tag from 1 to 255 and the boss a script that lowers them with "
+            "Floor_LowerToNearest(tag, 8): HEXEN.CS makes the " + death->boss + " Hexen's sorcerer boss (10080), for "
+            "which Hexen starts the script the thing's special numbers when it dies, so set the special to that "
+            "script's number; with more than one boss, let the script lower them once ThingCount finds none left."
+          : "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen "
+            "runs when the thing dies; with more than one boss, start an ACS script instead that lowers them once "
+            "ThingCount finds none left.",
       FixBy::hand);
   for (std::size_t s = 0; s < g.sectors.size(); ++s)
     if (g.sectors[s].tag == kBossDeathTag)
@@ -617,6 +668,10 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   input.locks = &locks;
   const MapFacts all = mapFacts(input);
   const MapFacts facts = finished ? standingFacts(all, finished->lines, finished->sectors, finished->things) : all;
+  // The lines kolvard-finish gives a record of their own.
+  std::set<std::int64_t> finishedLines;
+  for (const LineFinding& l : all.lines)
+    if (l.facts.fix) finishedLines.insert(l.line);
   if (finished) {
     std::set<std::int64_t> standingLines, standingSectors;
     for (const LineFinding& l : facts.lines) standingLines.insert(l.line);
@@ -624,7 +679,10 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
       if (sf.kind == FixKind::sectorSpecial) standingSectors.insert(sf.sector);
     // Key doors were translated, so only the others count as untranslated.
     for (const LineFinding& l : all.lines)
-      if (l.facts.kind != FixKind::keyDoor && !standingLines.contains(l.line)) ++located.fixedLines[l.hereticSpecial];
+      if (l.facts.kind != FixKind::keyDoor && !standingLines.contains(l.line)) {
+        ++located.fixedLines[l.hereticSpecial];
+        located.fixedInertLines.insert(l.line);
+      }
     for (const SectorFinding& sf : all.sectors)
       if (sf.kind == FixKind::sectorSpecial && !standingSectors.contains(sf.sector)) ++located.fixedSectors[sf.hereticSpecial];
   }
@@ -635,14 +693,18 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   missingThings(out, m);
   lineFacts(out, m, facts, FixKind::exit);
   lineFacts(out, m, facts, FixKind::keyDoor);
-  inertLines(out, m, true);
-  inertLines(out, m, false);
+  lineFacts(out, m, facts, FixKind::manualDoor);
+  lineFacts(out, m, facts, FixKind::teleport);
+  lineFacts(out, m, facts, FixKind::lineSpecial);
+  inertLines(out, m, true, finishedLines);
+  inertLines(out, m, false, finishedLines);
   untranslated(out, m);
   stairs(out, m, facts);
   lineFacts(out, m, facts, FixKind::scroller);
+  lineLimits(out, m, facts);
   sectorSpecials(out, m, facts);
   bossSectors(out, m);
-  wideTags(out, m);
+  wideTags(out, m, finishedLines);
   reusedLandings(out, m);
   thingOptions(out, m, facts);
   defaultNames(out, m, true);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ struct LocatedMap {
   // counts, lines by Heretic special and sectors by sector special.
   std::map<std::int16_t, std::int64_t> fixedLines;
   std::map<std::int16_t, std::int64_t> fixedSectors;
+  // Lines of the first LINEDEFS lump whose finished record stands: an inert
+  // teleport or door among them no longer counts as inert.
+  std::set<std::int64_t> fixedInertLines;
 };
 
 // The findings of the map with this marker (empty before the first marker);

@@ -252,6 +252,8 @@ class ReportObserver final : public ConversionObserver {
       // What the finish fixed no longer counts.
       for (const auto& [special, n] : located.fixedLines) lessen(m.unknownSpecials, special, n);
       for (const auto& [special, n] : located.fixedSectors) lessen(m.clearedSectorSpecials, special, n);
+      for (auto* inert : {&m.inertTeleports, &m.inertDoors})
+        std::erase_if(*inert, [&](const InertLine& l) { return located.fixedInertLines.contains(l.line); });
       marker += named;
       events_[i] = {};
     }
@@ -373,7 +375,7 @@ std::int64_t counted(const MapFindings& m, FindingKind kind) {
 
 }  // namespace
 
-const std::array<SummaryField, 19> kSummaryFields = {{
+const std::array<SummaryField, 20> kSummaryFields = {{
     {&Summary::defaultThings, "defaultThings", "default things", [](const MapFindings& m) { return total(m.defaultThings); }},
     {&Summary::defaultTextures, "defaultTextures", "default textures",
      [](const MapFindings& m) { return total(m.defaultTextures); }},
@@ -404,6 +406,8 @@ const std::array<SummaryField, 19> kSummaryFields = {{
      [](const MapFindings& m) { return counted(m, FindingKind::sameHexenMap); }},
     {&Summary::thingsToDefault, "thingsToDefault", "things made the default",
      [](const MapFindings& m) { return counted(m, FindingKind::thingToDefault); }},
+    {&Summary::lineSpecials, "lineSpecials", "specials otherwise",
+     [](const MapFindings& m) { return counted(m, FindingKind::lineSpecial); }},
 }};
 
 const ReferenceLists& referenceLists() {

@@ -10,8 +10,10 @@ namespace kolvard {
 
 namespace {
 
-MarkKind markKind(FindingKind kind) {
-  switch (kind) {
+MarkKind markKind(const Finding& f) {
+  // A line special's finding without a fix is what Hexen cannot do.
+  if (f.kind == FindingKind::lineSpecial && f.by == FixBy::none) return MarkKind::hexenLimit;
+  switch (f.kind) {
     case FindingKind::defaultThing: return MarkKind::defaultThing;
     case FindingKind::thingToDefault: return MarkKind::thingToDefault;
     case FindingKind::missingThing: return MarkKind::missingThing;
@@ -32,6 +34,7 @@ MarkKind markKind(FindingKind kind) {
     case FindingKind::reusedLandingId: return MarkKind::reusedLandingId;
     case FindingKind::multiplayerThing: return MarkKind::multiplayerThing;
     case FindingKind::deathmatchThing: return MarkKind::deathmatchThing;
+    case FindingKind::lineSpecial: return MarkKind::lineSpecial;
     case FindingKind::sameHexenMap: break;
   }
   return MarkKind::mapWide;
@@ -111,7 +114,7 @@ PageMap pageMap(const Report& report, const MapFindings& m) {
     }
   }
   for (const Finding& f : m.findings) {
-    PageFinding page{markKind(f.kind), f.title, f.fix, {}, fixByText(f.by), {}, f.count};
+    PageFinding page{markKind(f), f.title, f.fix, {}, fixByText(f.by), {}, f.count};
     for (const std::string& note : f.notes) page.notes.push_back(note + ".");
     for (const FindingPlace& p : f.places) page.places.push_back(pagePlace(geometry, p));
     map.findings.push_back(std::move(page));

@@ -28,6 +28,104 @@ STAIRS = {7: 8, 8: 8, 106: 16, 107: 16}  # step height
 WALK_OVER = {52, 105, 8, 106}  # the rest of the exits and stairs are switches
 
 
+# Heretic's line specials as its engine runs them (choco src/heretic
+# p_spec.c, p_switch.c, p_doors.c, p_floor.c, p_plats.c, p_ceilng.c,
+# p_lights.c) and the Hexen record that does the same: special, arguments
+# (T the line's tag; a name where the map gives the value), trigger (0 cross,
+# 1 use, 3 impact), repeat. Speeds in eighths of a unit a tic: doors 16,
+# floors and ceilings 8, lifts 32, the changing plats 4.
+T = "tag"
+RECORDS = {
+    2: (11, (T, 16), 0, 0), 3: (10, (T, 16), 0, 0), 4: (12, (T, 16, 150), 0, 0), 5: (24, (T, 8), 0, 0),
+    6: (42, (T, 16, 10), 0, 0), 10: (63, (T, 32, 105, "drop"), 0, 0), 12: (112, (T, "brightest"), 0, 0),
+    13: (112, (T, 255), 0, 0), 14: (23, (T, 4, 32), 1, 0), 15: (23, (T, 4, 24), 1, 0), 18: (25, (T, 8), 1, 0),
+    19: (22, (T, 8), 0, 0), 20: (25, (T, 4), 1, 0), 21: (63, (T, 32, 105, "drop"), 1, 0), 22: (25, (T, 4), 0, 0),
+    23: (21, (T, 8), 1, 0), 24: (24, (T, 8), 3, 0), 25: (42, (T, 8, 10), 0, 0), 29: (12, (T, 16, 150), 1, 0),
+    35: (112, (T, 35), 0, 0), 36: (20, (T, 32, "turbo"), 0, 0), 37: (21, (T, 8), 0, 0), 38: (21, (T, 8), 0, 0),
+    41: (40, (T, 8, "height"), 1, 0), 42: (10, (T, 16), 1, 1), 44: (43, (T, 8, 0), 0, 0), 45: (22, (T, 8), 1, 1),
+    46: (11, (T, 16), 3, 1), 47: (25, (T, 4), 3, 0), 49: (43, (T, 8, 0), 1, 0), 50: (10, (T, 16), 1, 0),
+    55: (28, (T, 8, 10), 1, 0), 56: (28, (T, 8, 10), 0, 0), 57: (44, (T,), 0, 0), 58: (23, (T, 8, 24), 0, 0),
+    59: (23, (T, 8, 24), 0, 0), 60: (21, (T, 8), 1, 1), 61: (11, (T, 16), 1, 1), 62: (63, (T, 32, 105, "drop"), 1, 1),
+    63: (12, (T, 16, 150), 1, 1), 64: (24, (T, 8), 1, 1), 65: (28, (T, 8, 10), 1, 1), 66: (23, (T, 4, 24), 1, 1),
+    67: (23, (T, 4, 32), 1, 1), 68: (25, (T, 4), 1, 1), 69: (25, (T, 8), 1, 1), 71: (20, (T, 32, "turbo"), 1, 0),
+    72: (43, (T, 8, 0), 0, 1), 73: (42, (T, 8, 10), 0, 1), 74: (44, (T,), 0, 1), 75: (10, (T, 16), 0, 1),
+    77: (42, (T, 16, 10), 0, 1), 79: (112, (T, 35), 0, 1), 80: (112, (T, "brightest"), 0, 1),
+    81: (112, (T, 255), 0, 1), 82: (21, (T, 8), 0, 1), 83: (22, (T, 8), 0, 1), 84: (21, (T, 8), 0, 1),
+    86: (11, (T, 16), 0, 1), 88: (63, (T, 32, 105, "drop"), 0, 1), 90: (12, (T, 16, 150), 0, 1),
+    91: (24, (T, 8), 0, 1), 92: (23, (T, 8, 24), 0, 1), 93: (23, (T, 8, 24), 0, 1), 94: (28, (T, 8, 10), 0, 1),
+    95: (25, (T, 4), 0, 1), 100: (12, (T, 48, 150), 0, 1), 101: (24, (T, 8), 1, 0), 102: (22, (T, 8), 1, 0),
+    103: (11, (T, 16), 1, 0), 104: (112, (T, "darkest"), 0, 0),
+}
+MANUAL = {1: (12, (0, 16, 150), 1, 1), 31: (11, (0, 16), 1, 0)}
+
+
+def neighbours(m, sector):
+    """Heretic's getNextSector over the sector's two-sided lines."""
+    out = []
+    for l in m.linedefs:
+        if not l.two_sided:
+            continue
+        a, b = m.sidedefs[l.front].sector, m.sidedefs[l.back].sector
+        if sector in (a, b):
+            out.append(b if a == sector else a)
+    return out
+
+
+def value_of(m, name, tag):
+    """The value every sector with the tag gives, or None where they differ."""
+    sectors = [i for i, s in enumerate(m.sectors) if s.tag == tag]
+    values, bright = [], 0
+    for i in sectors:
+        s, near = m.sectors[i], [m.sectors[n] for n in neighbours(m, i)]
+        if name == "drop":
+            v = s.z_floor - min([s.z_floor] + [n.z_floor for n in near])
+            v = v // 8 if v % 8 == 0 else None
+        elif name == "brightest":  # the first tagged sector's, for all
+            if bright == 0:
+                bright = max([0] + [n.light for n in near])
+            v = bright
+        elif name == "darkest":
+            v = min([s.light] + [n.light for n in near])
+        elif name == "turbo":
+            v = s.z_floor - (max([-500] + [n.z_floor for n in near]) + 8)
+        else:  # height
+            v = s.z_ceil - s.z_floor
+        values.append(v)
+    if not values or any(v != values[0] for v in values) or values[0] is None or not 0 <= values[0] <= 255:
+        return None
+    return values[0]
+
+
+def expected_record(m, sl, things_table):
+    """The finished record of a line: (special, args, trigger, repeat), or
+    None where it stays as kolvard converted it."""
+    if sl.action in MANUAL or sl.action in KEY_DOORS:
+        if sl.back in (-1, 0xFFFF):
+            return None
+        if sl.action in MANUAL:
+            special, args, trigger, repeat = MANUAL[sl.action]
+            return special, args + (0,) * (5 - len(args)), trigger, repeat
+        lock = lock_of(things_table.get(KEY_DOORS[sl.action], 0))
+        if lock is None:
+            return None
+        return 13, (0, 16, 150 if sl.action < 32 else 0, lock, 0), 1, 1 if sl.action < 32 else 0
+    if sl.action not in RECORDS or not 0 < sl.tag <= 255:
+        return None
+    special, template, trigger, repeat = RECORDS[sl.action]
+    args = []
+    for a in template:
+        if a == T:
+            args.append(sl.tag)
+        elif isinstance(a, str):
+            v = value_of(m, a, sl.tag)
+            if v is None:
+                return None
+            args.append(v)
+        else:
+            args.append(a)
+    return special, tuple(args + [0] * (5 - len(args))), trigger, repeat
+
+
 def current_of(heretic):
     """The Hexen current for a Heretic one by the speeds both engines have:
     per direction the first three speeds, the faster two as the fastest."""
@@ -84,14 +182,12 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
             if got != want or fl.trigger != trigger or fl.repeat:
                 fail("exit line %d is %r trigger %d repeat %d, expected %r trigger %d"
                      % (i, got, fl.trigger, fl.repeat, want, trigger))
-        elif sl.action in KEY_DOORS:
-            lock = lock_of(things_table.get(KEY_DOORS[sl.action], 0))
-            delay = 0 if sl.action >= 32 else cl.arg2
-            want = (13, cl.arg0, cl.arg1, delay, lock, 0)
-            if lock is not None:
-                met("key doors")
-                if got != want or fl.trigger != 1 or not fl.repeat:
-                    fail("key door line %d is %r, expected %r" % (i, got, want))
+        elif expected_record(s, sl, things_table) is not None:
+            special, args, trigger, repeat = expected_record(s, sl, things_table)
+            met("key doors" if sl.action in KEY_DOORS else "manual doors" if sl.action in MANUAL else "line specials")
+            if got != (special,) + args or fl.trigger != trigger or bool(fl.repeat) != bool(repeat):
+                fail("line %d (special %d) is %r trigger %d repeat %d, expected %r trigger %d repeat %d"
+                     % (i, sl.action, got, fl.trigger, fl.repeat, (special,) + args, trigger, repeat))
         elif sl.action in (48, 99):
             met("scrollers")
             if got != (100 if sl.action == 48 else 101, 64, 0, 0, 0, 0) or fl.flags != cl.flags:
@@ -139,8 +235,8 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
 
 
 # What the bundled sample holds, in its maps together: each kind is met.
-SAMPLE_KINDS = ["switch exits", "walk-over exits", "key doors", "keys", "scrollers", "stairs", "stair steps",
-                "secrets", "winds", "currents"]
+SAMPLE_KINDS = ["switch exits", "walk-over exits", "key doors", "manual doors", "line specials", "keys",
+                "scrollers", "stairs", "stair steps", "secrets", "winds", "currents"]
 
 
 def main():

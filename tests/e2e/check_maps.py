@@ -154,7 +154,7 @@ def check_report(report, text, source_path, target_path, table_path, omg):
               "key doors": "keyDoors", "wall scrollers": "wallScrollers", "stairs": "stairs",
               "multiplayer-only things": "multiplayerThings", "things out of deathmatch": "deathmatchThings",
               "boss sectors": "bossSectors", "maps sharing a MAPxx": "sameHexenMaps",
-              "things made the default": "thingsToDefault"}
+              "things made the default": "thingsToDefault", "specials otherwise": "lineSpecials"}
     lines = text.split("\r\n")
     for line in lines:
         if len(line) > 80:

@@ -43,8 +43,9 @@ LAVAFALL = ((512, 320), (512, 192))  # special 48: scrolls left a unit a tic (H/
 
 def to_secret_key(demo):
     """Through the hidden door (opened by walking into it, or a use) to the
-    blue key and back into the hall."""
-    return (demo.walk_to(40, 256).face(180).forward(3).wait(15).at(16, 256).use().wait(20)
+    blue key and back into the hall. The door rises at Heretic's 2 units a
+    tic (H/p_doors.c EV_VerticalDoor), so the player waits under it."""
+    return (demo.walk_to(40, 256).face(180).forward(3).wait(15).at(16, 256).use().wait(50)
             .walk_to(-80, 256).walk_to(40, 256))
 
 

@@ -105,8 +105,8 @@ TEST(Finish, EachFixTheExactHexenRecord) {
   // TITLE, then E1M1 at 1: THINGS 2, LINEDEFS 3, SECTORS 9.
   const auto convLines = unpack<HexenLinedef>(conv.lump(3)), finLines = unpack<HexenLinedef>(fin.lump(3));
   ASSERT_EQ(finLines.size(), convLines.size());
-  const std::uint8_t doorTag = convLines[8].args[0];  // the tag kolvard gave the door sector
-  EXPECT_EQ(doorTag, 6);
+  // kolvard tagged the door sector; the finished doors name no tag at all.
+  EXPECT_EQ(convLines[8].args[0], 6);
   const struct {
     std::size_t line;
     std::uint8_t special;
@@ -117,14 +117,15 @@ TEST(Finish, EachFixTheExactHexenRecord) {
       {5, 74, {2, 0, 0, 0, 0}, 0x0004},  // 52: to E1M2, cross
       {6, 75, {0, 0, 0, 0, 0}, 0x0401},  // 51: E1M9 is not in the PWAD
       {7, 75, {0, 0, 0, 0, 0}, 0x0001},  // 105
-      {8, 13, {doorTag, 35, 75, 1, 0}, 0x0604},   // 26 blue: 8030, lock 1
-      {9, 13, {doorTag, 35, 75, 4, 0}, 0x0604},   // 27 yellow: 8033, lock 4
-      {10, 13, {doorTag, 35, 75, 5, 0}, 0x0604},  // 28 green: 8034, lock 5
-      {11, 13, {doorTag, 35, 0, 1, 0}, 0x0604},   // 32 blue, stays open
-      {12, 13, {doorTag, 35, 0, 5, 0}, 0x0604},   // 33 green
-      {13, 13, {doorTag, 35, 0, 4, 0}, 0x0604},   // 34 yellow
+      {8, 13, {0, 16, 150, 1, 0}, 0x0604},   // 26 blue: 8030, lock 1
+      {9, 13, {0, 16, 150, 4, 0}, 0x0604},   // 27 yellow: 8033, lock 4
+      {10, 13, {0, 16, 150, 5, 0}, 0x0604},  // 28 green: 8034, lock 5
+      {11, 13, {0, 16, 0, 1, 0}, 0x0404},    // 32 blue, stays open, once
+      {12, 13, {0, 16, 0, 5, 0}, 0x0404},    // 33 green
+      {13, 13, {0, 16, 0, 4, 0}, 0x0404},    // 34 yellow
       {14, 100, {64, 0, 0, 0, 0}, 0x0001},
       {15, 101, {64, 0, 0, 0, 0}, 0x0001},
+      {16, 12, {0, 16, 150, 0, 0}, 0x0604},  // 1: the door behind the line
       {19, 27, {5, 8, 8, 0, 0}, 0x0001},   // 8: cross
       {20, 27, {5, 8, 16, 0, 0}, 0x0401},  // 107: use
   };
@@ -575,9 +576,9 @@ TEST(Finish, KeyDoorKolvardMadeNoDoorOfStaysAsConverted) {
   }
   const std::string& text = p.console.text();
   for (const char* part : {"    line 4 (16,100)-(16,164) special 26 tag 0\r\n"
-                           "      kolvard made no door of the line: no sector behind it, or no door tag left\r\n",
+                           "      the line has no back side on a sector: no door to open\r\n",
                            "    line 5 (32,100)-(32,164) special 32 tag 0\r\n"
-                           "      kolvard made no door of the line: no sector behind it, or no door tag left\r\n"})
+                           "      the line has no back side on a sector: no door to open\r\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
   EXPECT_EQ(text.find("key doors"), std::string::npos) << text;
 }

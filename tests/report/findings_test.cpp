@@ -115,9 +115,11 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "E1M1", {}, kTable,
        "key-door / kolvard-finish / 1\n"
        "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
-       "Give the line special 13 Door_LockedRaise(1, 35, 75, 1), use, repeatable.\n"
-       "  line 8 (64,64)-(64,128) special 26 tag 0\n"},
-      {"two blue-key doors that stay open, each its own tag",
+       "Give the line special 13 Door_LockedRaise(0, 16, 150, 1), use, repeatable.\n"
+       "  line 8 (64,64)-(64,128) special 26 tag 0\n",
+       {"line-special"}},  // using the open door closes it in Heretic only
+      // Each door its own sector behind it, by tag 0: one record for both.
+      {"two blue-key doors that stay open, each its own sector",
        [](Fixture& f) {
          const auto one = f.map.room(512, 0, 640, 256), two = f.map.room(768, 0, 896, 256);
          f.map.line(f.a, f.b, 0, f.map.side(one), 32);
@@ -126,9 +128,9 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "E1M1", {}, kTable,
        "key-door / kolvard-finish / 2\n"
        "Key door special 32 (D1 blue-key door, stays open) becomes a door that opens without the blue key.\n"
-       "Give each line the locked door shown beside it (its door tag and speed as kolvard gave them, lock 1).\n"
-       "  line 12 (64,64)-(64,128) special 32 tag 0 => special 13 Door_LockedRaise(1, 35, 0, 1), use, repeatable\n"
-       "  line 13 (64,128)-(64,64) special 32 tag 0 => special 13 Door_LockedRaise(2, 35, 0, 1), use, repeatable\n"},
+       "Give the lines special 13 Door_LockedRaise(0, 16, 0, 1), use.\n"
+       "  line 12 (64,64)-(64,128) special 32 tag 0\n"
+       "  line 13 (64,128)-(64,64) special 32 tag 0\n"},
       {"a yellow-key door the table has no key for",
        [](Fixture& f) {
          const auto door = f.map.room(512, 0, 640, 256);
@@ -181,12 +183,13 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
          f.map.line(f.a, f.b, 0, -1, 39, 5);
        },
        "E1M1", {}, kTable,
-       "inert-teleport / source / 1\n"
-       "Teleport lines made inert: no landing stands in the first sector with the tag.\n"
-       "Put the landing (thing 14) into the first sector with the line's tag, shown for each line, or give the sector "
-       "the landing stands in a tag of its own: kolvard aims a teleport at the first sector with its tag.\n"
-       "  line 12 (64,64)-(64,128) special 39 tag 5: the first sector with tag 5 is sector 1\n",
-       {"deathmatch-thing"}},
+       // Heretic's search finds the landing in the second sector: kolvard-finish aims the line at it.
+       "line-special / kolvard-finish / 1\n"
+       "Special 39 (W1 teleport to the landing thing (14) in the tagged sector (monsters too)) was made inert by the "
+       "conversion: the line does nothing.\n"
+       "Give the line special 70 Teleport(1), cross.\n"
+       "  line 12 (64,64)-(64,128) special 39 tag 5\n",
+       {"line-special", "line-special", "deathmatch-thing"}},
       {"a manual door without a back side",
        [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 1); }, "E1M1", {}, kTable,
        "inert-door / source / 1\n"
@@ -227,6 +230,24 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "ThingCount finds none left.\n"
        "  sector 1 tag 666 at (528,128), box (512,0)-(768,256)\n"
        "  thing 0 type 6 at (600,100): the Iron Lich\n",
+       {"deathmatch-thing"}},
+      // The table makes D'Sparil Hexen's sorcerer boss, whose special Hexen
+      // takes for a script number (X/p_inter.c P_KillMobj).
+      {"a boss sector in E3M8 whose boss becomes the sorcerer boss",
+       [](Fixture& f) {
+         f.map.room(512, 0, 768, 256, 666);
+         f.map.thing(600, 100, 7, 7);
+       },
+       "E3M8", {}, replaced(kTable, "7=6666", "7=10080"),
+       "boss-sector / hand / 1\n"
+       "Sectors tagged 666 in E3M8: Heretic lowers their floors when the last D'Sparil dies, after killing every other "
+       "monster; Hexen has no boss death.\n"
+       "Give the sectors a free tag from 1 to 255 and the boss a script that lowers them with "
+       "Floor_LowerToNearest(tag, 8): HEXEN.CS makes the D'Sparil Hexen's sorcerer boss (10080), for which Hexen starts "
+       "the script the thing's special numbers when it dies, so set the special to that script's number; with more "
+       "than one boss, let the script lower them once ThingCount finds none left.\n"
+       "  sector 1 tag 666 at (528,128), box (512,0)-(768,256)\n"
+       "  thing 0 type 7 at (600,100): the D'Sparil\n",
        {"deathmatch-thing"}},
       {"two maps that become MAP09",
        [](Fixture&) {}, "E1M9", {"EXMY"}, kTable,
@@ -408,6 +429,8 @@ TEST(FinishedReport, OnlyWhatStillStands) {
       "key-door line 10 (64,128)-(64,64) special 27 tag 0",
       "sector-special sector 1 tag 0 at (528,128), box (64,0)-(640,256)",  // the doors face it too
       "default-texture sidedef 0 (line 0, middle)",
+      // What Hexen cannot do stands with the fix: using the open door closes it in Heretic.
+      "line-special line 9 (64,64)-(64,128) special 26 tag 0",
   };
   std::vector<std::string> all = run.standing("");
   for (const auto& s : fixedByFinish) EXPECT_NE(std::find(all.begin(), all.end(), s), all.end()) << s;

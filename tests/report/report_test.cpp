@@ -195,7 +195,8 @@ TEST_F(ReportRun, TextFitsEightyColumns) {
                       "    sector specials cleared    2\r\n"
                       "    wide tags                  2\r\n"
                       "    exits                      1\r\n"
-                      "    things out of deathmatch   3\r\n\r\n"
+                      "    things out of deathmatch   3\r\n"
+                      "    specials otherwise         3\r\n\r\n"
                       "Total over 1 map:\r\n"
                       "                            count  maps\r\n"
                       "  default things                1     1\r\n"),
@@ -361,6 +362,8 @@ TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
           EXPECT_EQ(*p.line.v2, point(l.v2));
           if (f.kind == FindingKind::keyDoor) {
             EXPECT_TRUE(l.special == 11 || l.special == 12);
+          } else if (f.kind == FindingKind::lineSpecial) {
+            // kolvard's own record, which acts otherwise than Heretic's.
           } else {
             EXPECT_EQ(l.special, 0) << "a line the conversion left inert";
           }
