@@ -47,7 +47,6 @@ LIMITS = [
 ]
 
 PLAYED, LIMIT, FAILED = "played", "limit", "failed"
-XVFB_CLEANUP = "xvfb-run: error: problem while cleaning up"
 # xvfb-run -a picks a free display by looking: two runs started at once may
 # pick the same one, and the later one's server then fails to start.
 XVFB_START = "xvfb-run: error: Xvfb failed to start"
@@ -91,9 +90,7 @@ class Outcome:
 
 def classify(returncode, timed_out, out_lines, err_lines):
     """Sorts a run by the engine's exit and its last words on stderr."""
-    # xvfb-run's own complaint about removing its scratch folder comes after
-    # the engine's last words and says nothing of the run.
-    messages = [line.strip() for line in err_lines if line.strip() and not line.startswith(XVFB_CLEANUP)]
+    messages = [line.strip() for line in err_lines if line.strip()]
     # I_Error exits at once: its message is the last thing said; warnings
     # (of the sound or display libraries) may come before it.
     last = TIMED.match(messages[-1]) if messages else None
@@ -113,6 +110,15 @@ def classify(returncode, timed_out, out_lines, err_lines):
     else:
         reason = "the engine exited with %d and said nothing" % returncode
     return Outcome(FAILED, reason, tics, out_lines, err_lines)
+
+
+def xvfb_run(folder):
+    """xvfb-run with an X authority file of the run's own: without one,
+    xvfb-run makes a folder for it and, where removing that folder fails,
+    exits 5 after the engine's own exit."""
+    authority = tempfile.mkstemp(prefix="Xauthority-", dir=folder)
+    os.close(authority[0])
+    return ["xvfb-run", "-a", "-f", authority[1]]
 
 
 def make_iwad(path, pwads, table=None):
@@ -136,7 +142,7 @@ def run_dsda(scratch, iwad, pwads, demo_path, timeout=120):
     runtime = os.path.join(folder, "run")
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=runtime, TMPDIR=folder, SDL_AUDIODRIVER="dummy")
-    command = ["xvfb-run", "-a", find_dsda(), "-iwad", "hexen.wad", "-file"] + [os.path.abspath(p) for p in pwads]
+    command = xvfb_run(folder) + [find_dsda(), "-iwad", "hexen.wad", "-file"] + [os.path.abspath(p) for p in pwads]
     command += ["-timedemo", os.path.abspath(demo_path), "-nosound", "-nomusic", "-window", "-geom", "640x480w",
                 "-no_message_box", "-noautoload"]
     try:
@@ -170,9 +176,9 @@ def run_once(scratch, iwad, pwads, demo_path, extra, timeout):
     with open(extra_config, "w") as f:
         f.write("graphical_startup 0\n")  # st_start.c: the text start, no STARTUP screen
     demo = os.path.splitext(os.path.abspath(demo_path))[0]
-    # TMPDIR too: xvfb-run keeps its X authority there.
+    # TMPDIR too: what the engine's libraries keep stays in the scratch folder.
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR=scratch, SDL_AUDIODRIVER="dummy")
-    command = ["xvfb-run", "-a", find_engine(), "-iwad", os.path.abspath(iwad)]
+    command = xvfb_run(scratch) + [find_engine(), "-iwad", os.path.abspath(iwad)]
     if pwads:
         command += ["-file"] + [os.path.abspath(p) for p in pwads]
     # -nogui: an error opens no message box that would never close.
