@@ -12,6 +12,7 @@
 #include "convert/lumps.h"
 #include "convert/translate.h"
 #include "finish/map_finish.h"
+#include "finish/mapinfo.h"
 #include "finish/wad_input.h"
 #include "program/program.h"
 #include "report/locate_findings.h"
@@ -501,7 +502,7 @@ std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const
   WadInput finished = openWadInput(files, path, kReportFinishedLocations);
   if (!finished.problem.empty()) {
     refusal = "The finished pwad is not a WAD file: " + finished.problem + ".";
-  } else if (const auto mismatch = conversionMismatch(source, finished.directory)) {
+  } else if (const auto mismatch = finishedMismatch(source, finished.directory)) {
     refusal = "The finished pwad is not a finish of this source: " + *mismatch + ".";
   } else {
     for (const MapPlace& p : mapPlaces(source)) {

@@ -35,6 +35,33 @@ def current_of(heretic):
     return base + min((heretic - 20) % 5, 2)
 
 
+def check_mapinfo(text, names, name):
+    """Every map an entry of its own, as Hexen's InitMapInfo reads it: map N
+    "NAME", a cluster each from 6 up, warptrans 1, 2, ... in Heretic's order,
+    sky1 not scrolling."""
+    failures = []
+    entries = []
+    for line in text.splitlines():
+        words = line.split(";")[0].split()
+        if not words:
+            continue
+        if words[0] == "map":
+            entries.append({"map": int(words[1])})
+        elif entries:
+            entries[-1][words[0]] = words[1:]
+    order = sorted(names, key=lambda m: (int(m[1]), int(m[3])))
+    wanted = [(int(m[1]) - 1) * 9 + int(m[3]) for m in order]
+    if [e["map"] for e in entries] != wanted:
+        failures.append("%s: MAPINFO maps %r, expected %r" % (name, [e["map"] for e in entries], wanted))
+    for i, e in enumerate(entries):
+        if e.get("cluster") != [str(6 + i)] or e.get("warptrans") != [str(i + 1)]:
+            failures.append("%s: MAPINFO entry %d has cluster %r, warptrans %r" %
+                            (name, e["map"], e.get("cluster"), e.get("warptrans")))
+        if len(e.get("sky1", [])) != 2 or e["sky1"][1] != "0":
+            failures.append("%s: MAPINFO entry %d has sky1 %r" % (name, e["map"], e.get("sky1")))
+    return failures
+
+
 def raw_lumps(path):
     raw = open(path, "rb").read()
     count, offset = struct.unpack_from("<ii", raw, 4)
@@ -211,6 +238,11 @@ def main():
             # Every other lump byte for byte, in the converted order.
             clumps = raw_lumps(os.path.join(work, name + "C.WAD"))
             flumps = raw_lumps(os.path.join(work, name + "F.WAD"))
+            # The source brings no MAPINFO: kolvard-finish adds one at the end.
+            if flumps and flumps[-1][0] == "MAPINFO" and all(n != "MAPINFO" for n, _ in clumps):
+                failures.extend(check_mapinfo(flumps.pop()[1].decode("latin-1"), names, name))
+            else:
+                failures.append("%s: no MAPINFO added" % name)
             if [n for n, _ in clumps] != [n for n, _ in flumps]:
                 failures.append("%s: directories differ" % name)
             for (cn, cd), (fn, fd) in zip(clumps, flumps):

@@ -101,7 +101,9 @@ TEST(Finish, EachFixTheExactHexenRecord) {
   Pipeline p(fixtureWad(f));
   ASSERT_EQ(p.finish(), 0) << p.console.text();
   const ParsedWad conv = p.converted(), fin = p.finished();
-  ASSERT_EQ(fin.directory.size(), conv.directory.size());
+  // The converted lumps, then the MAPINFO kolvard-finish adds.
+  ASSERT_EQ(fin.directory.size(), conv.directory.size() + 1);
+  EXPECT_EQ(fin.name(fin.directory.size() - 1), "MAPINFO");
   // TITLE, then E1M1 at 1: THINGS 2, LINEDEFS 3, SECTORS 9.
   const auto convLines = unpack<HexenLinedef>(conv.lump(3)), finLines = unpack<HexenLinedef>(fin.lump(3));
   ASSERT_EQ(finLines.size(), convLines.size());
@@ -249,7 +251,7 @@ TEST(Finish, AnExistingFinishedFileIsReplacedWhole) {
   p.fs.files["FIN.WAD"] = {9, 9, 9};
   p.fs.files[".FIN.WAD.finishing"] = {7};  // someone else's: not touched
   ASSERT_EQ(p.finish(), 0);
-  EXPECT_EQ(p.fs.files.at("FIN.WAD").size(), p.fs.files.at("CONV.WAD").size());
+  EXPECT_EQ(p.finished().directory.size(), p.converted().directory.size() + 1);  // MAPINFO added
   EXPECT_EQ(p.fs.files.at(".FIN.WAD.finishing"), Bytes{7});
   EXPECT_FALSE(p.fs.files.count(".FIN.WAD.finishing1"));
 }
