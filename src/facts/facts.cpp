@@ -65,6 +65,9 @@ std::string fixKindText(FixKind kind) {
     case FixKind::sectorSpecial: return "sector specials";
     case FixKind::stairStep: return "stair steps";
     case FixKind::thingOptions: return "thing options";
+    case FixKind::lights: return "lights";
+    case FixKind::doorTimers: return "door timers";
+    case FixKind::bossFloors: return "boss floors";
   }
   return "";
 }

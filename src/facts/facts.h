@@ -43,7 +43,9 @@ inline constexpr std::uint8_t kTeleportEndGame = 75;
 inline constexpr std::uint8_t kScrollTextureLeft = 100;
 inline constexpr std::uint8_t kScrollTextureRight = 101;
 
-enum class FixKind { exit, keyDoor, scroller, stairs, sectorSpecial, stairStep, thingOptions };
+enum class FixKind { exit, keyDoor, scroller, stairs, sectorSpecial, stairStep, thingOptions,
+                     // started by kolvard-finish's scripts
+                     lights, doorTimers, bossFloors };
 std::string fixKindText(FixKind kind);
 
 // A Hexen line action: special, five arguments, and the flag bits to clear

@@ -163,12 +163,14 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
                                    sourceLump(kSidedefsAfterMarker), sourceLump(kVertexesAfterMarker),
                                    sourceLump(kSectorsAfterMarker)};
       const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
-                                    convertedLump(kSectorsAfterMarker)};
+                                    convertedLump(kSectorsAfterMarker), convertedLump(kBehaviorAfterMarker)};
       results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));
       const MapResult& r = results.back();
       changed[p.converted + kThingsAfterMarker] = &r.finished.things;
       changed[p.converted + kLinedefsAfterMarker] = &r.finished.linedefs;
       changed[p.converted + kSectorsAfterMarker] = &r.finished.sectors;
+      // A map whose scripts kolvard-finish compiles gets a larger BEHAVIOR.
+      if (!r.finished.behavior.empty()) changed[p.converted + kBehaviorAfterMarker] = &r.finished.behavior;
     }
     console.line("done!");
   }
