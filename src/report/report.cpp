@@ -221,6 +221,7 @@ class ReportObserver final : public ConversionObserver {
   void sector(std::int64_t index, const Sector& in, const Sector& out) override {
     MapEvents& e = events();
     if (entry_ == e.sectorsEntry) e.hexenFloors.push_back(out.floorFlat);
+    if (entry_ == e.sectorsEntry) e.hexenTags.push_back(out.tag);
     const LumpName* ins[] = {&in.floorFlat, &in.ceilingFlat};
     const LumpName* outs[] = {&out.floorFlat, &out.ceilingFlat};
     for (int i = 0; i < 2; ++i) {
@@ -510,7 +511,8 @@ std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const
       auto lump = [&](std::size_t after) { return readLump(files, finished, finished.directory[p.converted + after]); };
       out[static_cast<std::int64_t>(p.source) + 1] = {decodeRecords<HexenThing>(lump(kThingsAfterMarker)),
                                                       decodeRecords<HexenLinedef>(lump(kLinedefsAfterMarker)),
-                                                      decodeRecords<Sector>(lump(kSectorsAfterMarker))};
+                                                      decodeRecords<Sector>(lump(kSectorsAfterMarker)),
+                                                      lump(kBehaviorAfterMarker)};
     }
   }
   closeWadInput(files, finished);
