@@ -418,6 +418,46 @@ TEST(LocatedFindings, EveryListedSectorOfAHugeMapCostsOnePointBudget) {
   EXPECT_TRUE(sectors.back()->sector.box);
 }
 
+TEST(FinishedReport, ALightTheScriptStartsStandsOnlyWithoutIt) {
+  Fixture f;
+  const auto dark = f.map.room(512, 0, 768, 256);  // sector 1
+  f.map.sectors[static_cast<std::size_t>(dark)].lightLevel = 100;
+  f.map.line(f.a, f.b, 0, f.map.side(dark));
+  f.map.sectors[0].special = 1;  // flickering: Light_Flicker(1, 160, 100)
+  testing::WadBuilder wad;
+  f.map.addTo(wad, "E1M1");
+  testing::FakeFileSystem fs;
+  fs.files["SRC.WAD"] = wad.build();
+  fs.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+  testing::CapturedConsole console;
+  ASSERT_EQ(runConversion(fs, console, {"SRC.WAD", "CONV.WAD"}), 0);
+  ASSERT_EQ(runFinish(fs, console, {"SRC.WAD", "CONV.WAD", "FIN.WAD"}), 0) << console.text();
+  auto lights = [&] {
+    ReadOnlyOverlay files(fs);
+    std::string refusal;
+    const Report report = buildReport(files, ReportRequest{"SRC.WAD", "FIN.WAD"}, refusal);
+    EXPECT_EQ(refusal, "");
+    std::size_t n = 0;
+    for (const Finding& found : report.maps.at(0).findings) n += found.kind == FindingKind::sectorSpecial;
+    return n;
+  };
+  EXPECT_EQ(lights(), 0u);
+  const testing::ParsedWad fin = testing::parseWad(fs.files.at("FIN.WAD"));
+  // The open script's last word (TERMINATE) made a NOP: the light stands.
+  const LumpEntry behavior = fin.directory.at(11);
+  const Bytes lump = fin.lump(11);
+  const std::size_t directory = lump[4] | lump[5] << 8 | lump[6] << 16 | static_cast<std::size_t>(lump[7]) << 24;
+  Bytes& bytes = fs.files["FIN.WAD"];
+  bytes[static_cast<std::size_t>(behavior.filePos) + directory - 4] = 0;
+  EXPECT_EQ(lights(), 1u);
+  bytes[static_cast<std::size_t>(behavior.filePos) + directory - 4] = 1;
+  EXPECT_EQ(lights(), 0u);
+  // The sector's new tag taken away: the light stands.
+  const LumpEntry sectors = fin.directory.at(8);
+  bytes[static_cast<std::size_t>(sectors.filePos) + Sector::kTagAt] = 0;
+  EXPECT_EQ(lights(), 1u);
+}
+
 TEST(FinishedReport, OnlyWhatStillStands) {
   FinishedRun run;
   const std::vector<std::string> fixedByFinish = {
