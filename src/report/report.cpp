@@ -498,9 +498,11 @@ constexpr InputLocations kReportFinishedLocations{Where::openReportFinished, Whe
 // Each map's finished records by its marker's source entry (from 1); the
 // refusal when the finished PWAD is not a finish of the source.
 std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const std::string& path,
-                                                        std::span<const LumpEntry> source, std::string& refusal) {
+                                                        std::span<const LumpEntry> source, std::string& refusal,
+                                                        bool& mapInfo) {
   std::map<std::int64_t, FinishedRecords> out;
   WadInput finished = openWadInput(files, path, kReportFinishedLocations);
+  mapInfo = finished.problem.empty() && hasMapInfo(finished.directory);
   if (!finished.problem.empty()) {
     refusal = "The finished pwad is not a WAD file: " + finished.problem + ".";
   } else if (const auto mismatch = finishedMismatch(source, finished.directory)) {
@@ -538,7 +540,12 @@ Report buildReport(FileSystem& files, const ReportRequest& request, std::string&
     openInputWad(stored, request.source);
     report.warnings = checkSource(stored, request.source);
     report.geometries = sourceGeometries(stored);
-    if (!request.finished.empty()) finished = finishedRecords(files, request.finished, stored.input.directory, refusal);
+    bool finishedMapInfo = false;
+    if (!request.finished.empty())
+      finished = finishedRecords(files, request.finished, stored.input.directory, refusal, finishedMapInfo);
+    // The MAPINFO kolvard-finish wrote stands in the finished PWAD.
+    if (finishedMapInfo)
+      std::erase_if(report.warnings, [](const Warning& w) { return w.kind == WarningKind::noMapInfo; });
     closeInputWad(stored);
     if (!refusal.empty()) return Report{};
   }
