@@ -66,8 +66,11 @@ int minSurroundingLight(const MapGeometry& g, std::int64_t sector, int max) {
   return min;
 }
 
-bool fitsByte(int v) { return v >= 0 && v <= 255; }
 std::uint8_t byte(int v) { return static_cast<std::uint8_t>(v); }
+// A light level as a byte argument: Hexen draws every level from 240 up
+// alike (X/r_segs.c, r_plane.c: level >> 4, at most LIGHTLEVELS - 1), so
+// one above 255 is 255. A negative level has no byte.
+std::uint8_t level(int v) { return byte(std::min(v, 255)); }
 
 // What Heretic's P_SpawnSpecials starts in the sector, as Hexen calls with the
 // tag left 0; false for specials that start nothing.
@@ -75,20 +78,20 @@ bool sectorCalls(const MapGeometry& g, std::int64_t s, SectorScript& out) {
   const int light = g.sectors[static_cast<std::size_t>(s)].lightLevel;
   const int min = minSurroundingLight(g, s, light);
   auto lightsFit = [&](int lower) {
-    if (fitsByte(light) && fitsByte(lower)) return true;
+    if (light >= 0 && lower >= 0) return true;
     out.reason = "its light levels (" + std::to_string(light) + ", " + std::to_string(lower) +
-                 ") do not fit a byte argument";
+                 ") are below 0, which no byte argument carries";
     return false;
   };
   switch (out.hereticSpecial) {
     case 1:  // H/p_lights.c P_SpawnLightFlash: between the level and the darkest neighbour
-      if (min != light && lightsFit(min)) out.calls.push_back({kLightFlicker, {0, byte(light), byte(min)}});
+      if (min != light && lightsFit(min)) out.calls.push_back({kLightFlicker, {0, level(light), level(min)}});
       return true;
     case 2: case 3: case 4: case 12: case 13: {
       // H/p_lights.c P_SpawnStrobeFlash: to 0 where no neighbour is darker.
       const int lower = min == light ? 0 : min;
       const std::uint8_t dark = out.hereticSpecial == 3 || out.hereticSpecial == 12 ? kSlowDark : kFastDark;
-      if (lightsFit(lower)) out.calls.push_back({kLightStrobe, {0, byte(light), byte(lower), kStrobeBright, dark}});
+      if (lightsFit(lower)) out.calls.push_back({kLightStrobe, {0, level(light), level(lower), kStrobeBright, dark}});
       return true;
     }
     case 8: {
@@ -102,10 +105,10 @@ bool sectorCalls(const MapGeometry& g, std::int64_t s, SectorScript& out) {
       const int lo = light - kGlowSpeed * k, hi = light - kGlowSpeed;
       if (!lightsFit(lo)) return true;
       if (lo >= hi) {
-        out.calls.push_back({kLightChangeToValue, {0, byte(hi)}});
+        out.calls.push_back({kLightChangeToValue, {0, level(hi)}});
       } else {
-        out.calls.push_back({kLightChangeToValue, {0, byte(lo)}});
-        out.calls.push_back({kLightGlow, {0, byte(hi), byte(lo), byte((hi - lo) / kGlowSpeed)}});
+        out.calls.push_back({kLightChangeToValue, {0, level(lo)}});
+        out.calls.push_back({kLightGlow, {0, level(hi), level(lo), byte(std::min((hi - lo) / kGlowSpeed, 255))}});
       }
       return true;
     }

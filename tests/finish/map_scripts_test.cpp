@@ -186,6 +186,13 @@ TEST(MapScripts, ALightWithNoDarkerNeighbourNeedsNoScript) {
   EXPECT_EQ(still.behavior(), still.conv.lump(11));
 }
 
+TEST(MapScripts, LevelsAbove255AreDrawnAs255) {
+  // Hexen draws every level from 240 up alike: 300 is given as 255.
+  const Finished f = finishWad(wadOf(litMap({{1, 0, 300}})));
+  const Bytes b = f.behavior();
+  EXPECT_EQ(code(b, readObject(b), 1201), (Words{11, 115, 1, 255, 120, 1}));
+}
+
 TEST(MapScripts, TagsSharedOrNot) {
   MapBuilder m = litMap({
       {1, 5},            // 1: tag 5 also on sector 2, which is no light: listed
