@@ -165,9 +165,12 @@ std::string scriptCallText(const ScriptCall& call) {
 }
 
 std::string bossScriptText(const BossScript& b) {
-  const std::string what = "Boss floors: Heretic lowers the " + std::to_string(b.floors.size()) +
-                           (b.floors.size() == 1 ? " sector" : " sectors") + " tagged 666 when the last " + b.death.boss +
-                           " dies" + (b.death.killsOthers ? ", after killing every other monster" : "");
+  const std::string what =
+      b.floors.empty()
+          ? "Boss death: Heretic kills every other monster when the last " + b.death.boss + " dies"
+          : "Boss floors: Heretic lowers the " + std::to_string(b.floors.size()) +
+                (b.floors.size() == 1 ? " sector" : " sectors") + " tagged 666 when the last " + b.death.boss + " dies" +
+                (b.death.killsOthers ? ", after killing every other monster" : "");
   if (!b.scripted()) return what + "; no script: " + b.reason + ".";
   std::string out = what + ": the " + std::to_string(b.bosses.size()) + (b.bosses.size() == 1 ? " boss runs" : " bosses run") +
                     " script " + std::to_string(kFirstBossScript) +
@@ -287,7 +290,8 @@ ScriptPlan planScripts(const ScriptInput& input) {
           boss.untouchable.push_back(static_cast<std::int64_t>(t));
       }
     }
-    if (!boss.floors.empty() || death->killsOthers) {
+    // Without floors and without the boss, Heretic's boss death does nothing.
+    if (!boss.floors.empty() || (death->killsOthers && !boss.bosses.empty())) {
       if (boss.bosses.empty()) {
         boss.reason = "the map holds no " + death->boss + ", so Heretic never lowers them";
       } else if (boss.bosses.size() > static_cast<std::size_t>(kBossScripts)) {
