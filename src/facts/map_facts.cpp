@@ -73,6 +73,7 @@ MapFacts mapFacts(const MapFactsInput& input) {
       } else if (ss.reason.empty()) {
         f.script = ss.text;
         f.reason.clear();
+        if (!ss.calls.empty()) f.notes = scriptNotes(ss.hereticSpecial);
       } else {
         f.reason = "no script: " + ss.reason;
       }

@@ -164,6 +164,23 @@ std::string scriptCallText(const ScriptCall& call) {
   return out + ")";
 }
 
+std::vector<std::string> scriptNotes(std::int16_t special) {
+  std::vector<std::string> out;
+  switch (special) {
+    case 1:
+      // H/p_lights.c T_LightFlash: (P_Random() & 64) + 1; X/p_lights.c T_Light: & 31.
+      out.push_back("Hexen's flicker stays bright 1 to 32 tics, Heretic's 1 or 65");
+      break;
+    case 2: case 3:
+      out.push_back("Hexen's strobes start together, Heretic's unsynchronised ones each at a random tic");
+      break;
+    case 10: case 14: return out;  // the timer counts from the map's start
+    default: break;
+  }
+  out.push_back("the script starts it a second after the map starts, as Hexen runs open scripts");
+  return out;
+}
+
 std::string bossScriptText(const BossScript& b) {
   const std::string what =
       b.floors.empty()

@@ -78,6 +78,9 @@ struct ScriptInput {
 };
 ScriptPlan planScripts(const ScriptInput& input);
 
+// What still differs from Heretic where the script starts the special.
+std::vector<std::string> scriptNotes(std::int16_t hereticSpecial);
+
 // "Boss floors: ..." what the boss script does, or why there is none.
 std::string bossScriptText(const BossScript& boss);
 

@@ -219,6 +219,8 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "Sector special 2 (fast strobe light) is cleared.\n"
        "Start the light from an open script, on the sector's tag (a free one where it has none): the Hexen light "
        "special shown, with the levels Heretic computes when the map loads.\n"
+       "note: Hexen's strobes start together, Heretic's unsynchronised ones each at a random tic\n"
+       "note: the script starts it a second after the map starts, as Hexen runs open scripts\n"
        "  sector 0 tag 0 at (16,128), box (0,0)-(256,256) => Light_Strobe(1, 160, 0, 5, 15) when the map starts, the "
        "sector tagged 1\n"},
       {"a flickering light whose tag another sector shares",
