@@ -87,6 +87,9 @@ std::string fixKindText(FixKind kind) {
     case FixKind::manualDoor: return "manual doors";
     case FixKind::lineSpecial: return "line specials";
     case FixKind::teleport: return "teleports";
+    case FixKind::lights: return "lights";
+    case FixKind::doorTimers: return "door timers";
+    case FixKind::bossFloors: return "boss floors";
   }
   return "";
 }

@@ -55,6 +55,10 @@ enum class FixKind {
   manualDoor,   // 1 and 31: the door behind the line
   lineSpecial,  // every other tagged special of Heretic's
   teleport,     // 39 and 97
+  // started by kolvard-finish's scripts
+  lights,
+  doorTimers,
+  bossFloors,
 };
 std::string fixKindText(FixKind kind);
 

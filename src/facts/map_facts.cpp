@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "convert/script.h"
 #include "convert/things.h"
 #include "facts/line_specials.h"
 
@@ -58,13 +59,36 @@ MapFacts mapFacts(const MapFactsInput& input) {
     const SectorFacts facts = sectorFacts(special);
     if (special != 0)
       out.sectors.push_back({sector, special, FixKind::sectorSpecial, facts.hexenSpecial, facts.heretic, facts.hexen,
-                             facts.reason, facts.notes});
+                             facts.reason, facts.notes, ""});
     if (step != out.stairs.steps.end() && step->sector == sector) {
       out.sectors.push_back({sector, special, FixKind::stairStep, step->hexenSpecial, facts.heretic,
-                             hexenSectorSpecialText(step->hexenSpecial), "", {}});
+                             hexenSectorSpecialText(step->hexenSpecial), "", {}, ""});
       ++step;
     }
   }
+
+  ScriptInput scripts;
+  scripts.map = hereticMapOf(input.marker);
+  scripts.heretic = &map;
+  scripts.hexenTags = input.hexenTags;
+  scripts.hexenLines = input.converted;
+  scripts.things = input.things;
+  scripts.hexenThings = input.convertedThings;
+  out.scripts = planScripts(scripts);
+  for (const SectorScript& ss : out.scripts.sectors)
+    for (SectorFinding& f : out.sectors) {
+      if (f.sector != ss.sector || f.kind != FixKind::sectorSpecial) continue;
+      // Special 4's damage and current stay listed; its strobe is started.
+      if (ss.hereticSpecial == 4) {
+        if (ss.reason.empty()) f.notes.push_back("its strobe is started by script");
+      } else if (ss.reason.empty()) {
+        f.script = ss.text;
+        f.reason.clear();
+        if (!ss.calls.empty()) f.notes = scriptNotes(ss.hereticSpecial);
+      } else {
+        f.reason = "no script: " + ss.reason;
+      }
+    }
 
   for (std::size_t t = 0; t < input.things.size(); ++t) {
     const HereticThing& thing = input.things[t];
@@ -77,13 +101,33 @@ MapFacts mapFacts(const MapFactsInput& input) {
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> finishedBehavior(const ScriptPlan& plan,
+                                                         std::span<const std::uint8_t> converted) {
+  if (!plan.any()) return std::nullopt;
+  return addScripts(converted, planAcsScripts(plan));
+}
+
 MapFacts standingFacts(const MapFacts& facts, std::span<const HexenLinedef> finishedLines,
-                       std::span<const Sector> finishedSectors, std::span<const HexenThing> finishedThings) {
+                       std::span<const Sector> finishedSectors, std::span<const HexenThing> finishedThings,
+                       std::span<const std::uint8_t> finishedBehaviorLump) {
   auto in = [](auto span, std::int64_t i) { return i >= 0 && static_cast<std::uint64_t>(i) < span.size(); };
   MapFacts out;
   out.stairs = facts.stairs;
   out.notes = facts.notes;
   out.limits = facts.limits;
+  out.scripts = facts.scripts;
+  // kolvard's BEHAVIOR is the same for every map.
+  const auto behavior = finishedBehavior(facts.scripts, scriptImage());
+  const bool scriptsCarried = behavior && std::equal(behavior->begin(), behavior->end(), finishedBehaviorLump.begin(),
+                                                     finishedBehaviorLump.end());
+  out.bossFixed = scriptsCarried && bossCarried(facts.scripts, finishedSectors, finishedThings);
+  auto scriptCarried = [&](const SectorFinding& f) {
+    if (f.script.empty()) return false;
+    for (const SectorScript& ss : facts.scripts.sectors)
+      if (ss.sector == f.sector)
+        return (ss.calls.empty() || scriptsCarried) && sectorCarried(ss, finishedSectors);
+    return false;
+  };
   for (const LineFinding& f : facts.lines) {
     bool carried = false;
     if (f.facts.fix && in(finishedLines, f.line)) {
@@ -94,8 +138,9 @@ MapFacts standingFacts(const MapFacts& facts, std::span<const HexenLinedef> fini
     if (!carried) out.lines.push_back(f);
   }
   for (const SectorFinding& f : facts.sectors) {
-    const bool carried = f.hexenSpecial && in(finishedSectors, f.sector) &&
-                         finishedSectors[static_cast<std::size_t>(f.sector)].special == *f.hexenSpecial;
+    const bool carried = (f.hexenSpecial && in(finishedSectors, f.sector) &&
+                          finishedSectors[static_cast<std::size_t>(f.sector)].special == *f.hexenSpecial) ||
+                         scriptCarried(f);
     if (!carried) out.sectors.push_back(f);
   }
   for (const ThingFinding& f : facts.things) {

@@ -1,9 +1,11 @@
 #include "finish/finish.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 
 #include "finish/map_finish.h"
+#include "finish/mapinfo.h"
 #include "finish/wad_input.h"
 #include "program/command_line.h"
 #include "program/program.h"
@@ -30,19 +32,32 @@ void usage(Console& console) {
 
 constexpr const char* kFinishingSuffix = ".finishing";
 
+// A lump kolvard-finish adds behind the converted ones.
+struct AddedLump {
+  LumpName name{};
+  Bytes bytes;
+};
+
 // Writes the finished PWAD under a temporary name in its directory, closes
 // the converted PWAD, and puts the finished file in place only then; any
 // failure, a lack of memory included, erases the temporary file, so the
 // finished path holds either its old file or the whole new one.
 void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::size_t, const Bytes*>& changed,
-                   const std::string& finished) {
-  // Every lump keeps its size, so the layout is known before the first byte.
+                   const std::vector<AddedLump>& added, const std::string& finished) {
+  // The converted lumps, a changed one at its new size, then the added ones:
+  // the layout is known before the first byte.
   std::vector<LumpEntry> directory = converted.directory;
+  for (const AddedLump& a : added) directory.push_back(LumpEntry{0, static_cast<std::int32_t>(a.bytes.size()), a.name});
   std::int64_t position = WadHeader::kSize;
-  for (LumpEntry& e : directory) {
+  for (std::size_t j = 0; j < directory.size(); ++j) {
+    LumpEntry& e = directory[j];
+    if (const auto c = changed.find(j); c != changed.end()) e.size = static_cast<std::int32_t>(c->second->size());
     e.filePos = static_cast<std::int32_t>(position);
     position += e.size;
   }
+  // Hexen's WAD reader, like kolvard's, takes offsets as 32-bit.
+  if (position + static_cast<std::int64_t>(directory.size() * LumpEntry::kSize) > INT32_MAX)
+    fail(kDiskFull, Where::writeFinished);
   WadHeader header = converted.header;
   header.lumpCount = static_cast<std::int32_t>(directory.size());
   header.directoryOffset = static_cast<std::int32_t>(position);
@@ -59,7 +74,7 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
   try {
     auto write = [&](std::span<const std::uint8_t> bytes) { check(files.write(out, bytes), Where::writeFinished); };
     write(headerBytes);
-    for (std::size_t j = 0; j < directory.size(); ++j) {
+    for (std::size_t j = 0; j < converted.directory.size(); ++j) {
       const LumpEntry& source = converted.directory[j];
       if (const auto c = changed.find(j); c != changed.end()) {
         write(*c->second);
@@ -71,6 +86,7 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
         if (r.count != source.size) fail(kDeviceFault, Where::readConverted);
       }
     }
+    for (const AddedLump& a : added) write(a.bytes);
     write(directoryBytes);
     open = false;
     check(files.close(out), Where::closeFinished);
@@ -126,12 +142,14 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
                                    sourceLump(kSidedefsAfterMarker), sourceLump(kVertexesAfterMarker),
                                    sourceLump(kSectorsAfterMarker)};
       const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
-                                    convertedLump(kSectorsAfterMarker)};
+                                    convertedLump(kSectorsAfterMarker), convertedLump(kBehaviorAfterMarker)};
       results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));
       const MapResult& r = results.back();
       changed[p.converted + kThingsAfterMarker] = &r.finished.things;
       changed[p.converted + kLinedefsAfterMarker] = &r.finished.linedefs;
       changed[p.converted + kSectorsAfterMarker] = &r.finished.sectors;
+      // A map whose scripts kolvard-finish compiles gets a larger BEHAVIOR.
+      if (!r.finished.behavior.empty()) changed[p.converted + kBehaviorAfterMarker] = &r.finished.behavior;
     }
     console.line("done!");
   }
@@ -141,12 +159,26 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
     console.line("The source pwad holds no Heretic map: nothing to finish.");
   else
     console.write(finishListText(results));
+  // MAPINFO: the source's own reaches the finished PWAD as kolvard copied it.
+  std::vector<AddedLump> added;
+  if (!results.empty()) {
+    console.line();
+    const std::vector<MapInfoEntry> entries = mapInfoEntries(markers, tables);
+    if (hasMapInfo(source.directory)) {
+      console.write(mapInfoKeptText());
+    } else if (!entries.empty()) {
+      const std::string text = mapInfoText(entries);
+      added.push_back({makeName("MAPINFO"), Bytes(text.begin(), text.end())});
+      console.write(mapInfoWrittenText(entries));
+    }
+    console.write(musicText());
+  }
   console.line();
   if (dryRun) {
     console.line("Dry run: nothing written.");
   } else {
     console.write("Writing \"" + shownText(finishedPath) + "\"... ");
-    writeFinished(files, converted, changed, finishedPath);
+    writeFinished(files, converted, changed, added, finishedPath);
     console.line("done!");
     return "";
   }

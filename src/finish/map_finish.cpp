@@ -120,6 +120,44 @@ MapResult skippedMap(const LumpName& marker, std::string why) {
   return out;
 }
 
+namespace {
+
+// The lights, door timers and boss floors Heretic starts by itself, started by
+// the scripts compiled behind kolvard's in the map's BEHAVIOR, with the
+// sector tags and thing specials the scripts name.
+void finishScripts(MapResult& out, const Bytes& convertedBehavior) {
+  out.finished.behavior.clear();
+  const ScriptPlan& plan = out.facts.scripts;
+  for (const SectorScript& s : plan.sectors)
+    if (s.reason.empty() && s.hereticSpecial != 4 && s.calls.empty()) ++out.fixed[FixKind::lights];
+  if (!plan.any()) return;
+  const auto behavior = finishedBehavior(plan, convertedBehavior);
+  if (!behavior) {
+    out.facts.notes.push_back("the converted BEHAVIOR is not kolvard's script lump: no script is added");
+    for (SectorFinding& f : out.facts.sectors)
+      if (!f.script.empty()) {
+        f.reason = "no script: the converted BEHAVIOR takes none";
+        f.script.clear();
+      }
+    if (out.facts.scripts.boss) out.facts.scripts.boss->reason = "the converted BEHAVIOR takes no script";
+    return;
+  }
+  out.finished.behavior = *behavior;
+  std::vector<Sector> sectors = decodeRecords<Sector>(out.finished.sectors);
+  std::vector<HexenThing> things = decodeRecords<HexenThing>(out.finished.things);
+  applyScriptPlan(plan, sectors, things);
+  for (std::size_t i = 0; i < sectors.size(); ++i) encodeAt(sectors[i], out.finished.sectors, i);
+  for (std::size_t i = 0; i < things.size(); ++i) encodeAt(things[i], out.finished.things, i);
+  for (const SectorScript& s : plan.sectors) {
+    if (!s.reason.empty() || s.calls.empty()) continue;
+    if (s.hereticSpecial == 10 || s.hereticSpecial == 14) ++out.fixed[FixKind::doorTimers];
+    else ++out.fixed[FixKind::lights];
+  }
+  if (plan.boss && plan.boss->scripted()) ++out.fixed[FixKind::bossFloors];
+}
+
+}  // namespace
+
 MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
                     const SourceMapLumps& source, const ConvertedMapLumps& converted) {
   MapResult out = skippedMap(marker, "");
@@ -139,6 +177,9 @@ MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, c
   input.converted = lines;
   input.convertedThings = hexenThings;
   input.hexenFloors = floors;
+  std::vector<std::int16_t> tags;
+  for (const Sector& s : sectors) tags.push_back(s.tag);
+  input.hexenTags = tags;
   input.locks = &locks;
   out.facts = mapFacts(input);
 
@@ -166,6 +207,7 @@ MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, c
     encodeAt(thing, out.finished.things, static_cast<std::size_t>(f.thing));
     ++out.fixed[FixKind::thingOptions];
   }
+  finishScripts(out, converted.behavior);
   return out;
 }
 
@@ -211,10 +253,18 @@ void mapText(std::ostringstream& out, const MapResult& m) {
   }
   std::map<std::string, std::int64_t> sectorNotes;  // the same note for many sectors, once
   PointBudget points;  // one for the map's listing
+  std::ostringstream scripts;
   for (const SectorFinding& f : m.facts.sectors) {
-    if (!f.hexenSpecial)
+    if (!f.script.empty())
+      instance(scripts, locationText(locateSector(g, f.sector, points)), {"Heretic: " + f.heretic, f.script});
+    else if (!f.hexenSpecial)
       instance(notFixed, locationText(locateSector(g, f.sector, points)), {"Heretic: " + f.heretic, f.reason});
     for (const std::string& n : f.notes) ++sectorNotes[n];
+  }
+  if (const auto& boss = m.facts.scripts.boss) {
+    std::string text;
+    appendWrapped(text, bossScriptText(*boss), 4, 2);
+    (boss->scripted() ? scripts : notFixed) << text;
   }
   std::string noteText;
   for (const auto& [note, n] : sectorNotes)
@@ -232,6 +282,7 @@ void mapText(std::ostringstream& out, const MapResult& m) {
   }
 
   if (m.fixed.empty() && notFixed.str().empty()) out << "  Nothing to fix." << kEnd;
+  if (!scripts.str().empty()) out << "  Started by script:" << kEnd << scripts.str();
   if (!notFixed.str().empty()) out << "  Not fixed:" << kEnd << notFixed.str();
   if (!limits.empty()) out << "  Hexen cannot do as Heretic:" << kEnd << limits;
   if (!notes.str().empty()) out << "  Notes:" << kEnd << notes.str();

@@ -44,12 +44,15 @@ std::vector<MapPlace> mapPlaces(std::span<const LumpEntry> source);
 // Entries of a map's lumps after its marker.
 inline constexpr std::size_t kThingsAfterMarker = 1, kLinedefsAfterMarker = 2, kSidedefsAfterMarker = 3,
                              kVertexesAfterMarker = 4, kSectorsAfterMarker = 8;
+// In the converted PWAD, where kolvard adds BEHAVIOR behind BLOCKMAP.
+inline constexpr std::size_t kBehaviorAfterMarker = 11;
 
 struct SourceMapLumps {
   Bytes things, linedefs, sidedefs, vertexes, sectors;
 };
 struct ConvertedMapLumps {
   Bytes things, linedefs, sectors;
+  Bytes behavior;  // finished: kolvard's scripts and kolvard-finish's, or empty when it stays as converted
 };
 
 struct MapResult {

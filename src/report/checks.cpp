@@ -324,10 +324,8 @@ std::vector<Warning> checkSource(WadFiles& run, const std::string& source) {
                   "and within a cluster keys carry over from map to map and a map keeps its state when "
                   "the player comes back, which Heretic never does. Hexen's MAPINFO also names the maps "
                   "and gives their skies.",
-         "Add a MAPINFO lump in Hexen's format that gives every map a cluster of its own: for MAP01 the "
-         "lines map 1 \"NAME\", cluster 1 and sky1 SKY1 0, for MAP02 map 2 \"NAME\", cluster 2 and a "
-         "sky1 line, and so on. Put it in the source PWAD (Heretic does not read it and kolvard copies it "
-         "unchanged) or in the converted one.",
+         "kolvard-finish writes it: an entry per map with a cluster of its own (6, 7, ...), the name, sky and "
+         "next map Heretic gives it, and warptrans in Heretic's map order.",
          {}});
   }
   return warnings;

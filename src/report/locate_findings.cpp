@@ -557,45 +557,84 @@ void wideTags(std::vector<Finding>& out, MapContext& m, const std::set<std::int6
 // ---- Sectors --------------------------------------------------------------
 
 void sectorSpecials(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
-  std::map<std::int16_t, std::vector<const SectorFinding*>> bySpecial;
+  // By special, and apart those kolvard-finish's script starts.
+  std::map<std::pair<std::int16_t, bool>, std::vector<const SectorFinding*>> bySpecial;
   for (const SectorFinding& s : facts.sectors)
-    if (s.kind == FixKind::sectorSpecial) bySpecial[s.hereticSpecial].push_back(&s);
-  for (const auto& [special, list] : bySpecial) {
+    if (s.kind == FixKind::sectorSpecial) bySpecial[{s.hereticSpecial, !s.script.empty()}].push_back(&s);
+  for (const auto& [key, list] : bySpecial) {
+    const auto& [special, scripted] = key;
     const SectorFinding& first = *list.front();
-    Finding f = first.hexenSpecial
-                    ? finding(FindingKind::sectorSpecial,
-                              "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
-                              "Set " + first.hexen + " on the sector" + (list.size() > 1 ? "s." : "."), FixBy::finish)
-                    : finding(FindingKind::sectorSpecial,
-                              "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
-                              "None: " + first.reason + ".", FixBy::none);
+    const std::string title = "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.";
+    const bool timer = special == 10 || special == 14;
+    const bool scriptable = timer || special == 1 || special == 2 || special == 3 || special == 8 || special == 12 ||
+                            special == 13;
+    Finding f;
+    if (first.hexenSpecial) {
+      f = finding(FindingKind::sectorSpecial, title,
+                  "Set " + first.hexen + " on the sector" + (list.size() > 1 ? "s." : "."), FixBy::finish);
+    } else if (scripted) {
+      f = finding(FindingKind::sectorSpecial, title,
+                  timer ? "Start the door from an open script, on the sector's tag (a free one where it has none): "
+                          "the line special shown, after the time Heretic waits from the map's start."
+                        : "Start the light from an open script, on the sector's tag (a free one where it has none): "
+                          "the Hexen light special shown, with the levels Heretic computes when the map loads.",
+                  FixBy::finish);
+    } else if (scriptable) {
+      f = finding(FindingKind::sectorSpecial, title,
+                  "Give the sector a tag that no sector without the same special and light carries (or none), "
+                  "in the source; kolvard-finish then starts it by script.",
+                  FixBy::source);
+    } else {
+      f = finding(FindingKind::sectorSpecial, title, "None: " + first.reason + ".", FixBy::none);
+    }
     f.notes = first.notes;
-    for (const SectorFinding* s : list) f.places.push_back(m.locate.sector({m.events.linedefsEntry, s->sector}));
+    for (const SectorFinding* s : list) {
+      FindingPlace p = m.locate.sector({m.events.linedefsEntry, s->sector});
+      if (scripted) p.fix = s->script;
+      else if (scriptable && !first.hexenSpecial) p.detail = s->reason;
+      f.places.push_back(std::move(p));
+    }
     add(out, std::move(f));
   }
 }
 
-void bossSectors(std::vector<Finding>& out, MapContext& m) {
+void bossSectors(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
   if (!m.map) return;
   const auto death = bossDeath(*m.map);
   if (!death) return;
+  const auto& boss = facts.scripts.boss;
+  if (facts.bossFixed) return;  // the finished map carries kolvard-finish's scripts
   const MapGeometry& g = m.locate.geometry(m.events.linedefsEntry);
-  Finding f = finding(
-      FindingKind::bossSector,
-      "Sectors tagged 666 in " + hereticMapName(*m.map) + ": Heretic lowers their floors when the last " + death->boss +
-          " dies" + (death->killsOthers ? ", after killing every other monster" : "") + "; Hexen has no boss death.",
-      // Hexen runs a monster's special when it dies, but for the sorcerer
-      // boss type (MT_SORCBOSS, thing 10080) it starts the script the
-      // special numbers (X/p_inter.c P_KillMobj).
-      lookupThing(m.tables, death->bossThing) == kHexenSorcererBoss
-          ? "Give the sectors a free tag from 1 to 255 and the boss a script that lowers them with "
-            "Floor_LowerToNearest(tag, 8): HEXEN.CS makes the " + death->boss + " Hexen's sorcerer boss (10080), for "
-            "which Hexen starts the script the thing's special numbers when it dies, so set the special to that "
-            "script's number; with more than one boss, let the script lower them once ThingCount finds none left."
-          : "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen "
-            "runs when the thing dies; with more than one boss, start an ACS script instead that lowers them once "
-            "ThingCount finds none left.",
-      FixBy::hand);
+  const std::string title = "Sectors tagged 666 in " + hereticMapName(*m.map) +
+                            ": Heretic lowers their floors when the last " + death->boss + " dies" +
+                            (death->killsOthers ? ", after killing every other monster" : "") +
+                            "; Hexen has no boss death.";
+  Finding f =
+      boss && boss->scripted()
+          ? finding(FindingKind::bossSector, title,
+                    "Give every boss a thing special that starts a script of its own when it dies (for "
+                    "Hexen's MT_SORCBOSS the special is the script's number): the script counts the bosses "
+                    "dead and at the last" +
+                        std::string(death->killsOthers ? " destroys the other monsters, given a free thing id, "
+                                                         "then"
+                                                       : "") +
+                        " lowers the floors, given a free tag, with 22 Floor_LowerToNearest(tag, 8).",
+                    FixBy::finish)
+          // Hexen runs a monster's special when it dies, but for the sorcerer
+          // boss type (MT_SORCBOSS, thing 10080) it starts the script the
+          // special numbers (X/p_inter.c P_KillMobj).
+          : finding(FindingKind::bossSector, title,
+                    lookupThing(m.tables, death->bossThing) == kHexenSorcererBoss
+                        ? "Give the sectors a free tag from 1 to 255 and the boss a script that lowers them with "
+                          "Floor_LowerToNearest(tag, 8): HEXEN.CS makes the " + death->boss +
+                              " Hexen's sorcerer boss (10080), for which Hexen starts the script the thing's special "
+                              "numbers when it dies, so set the special to that script's number; with more than one "
+                              "boss, let the script lower them once ThingCount finds none left."
+                        : "Give the sectors a free tag from 1 to 255 and the boss special 22 "
+                          "Floor_LowerToNearest(tag, 8), which Hexen runs when the thing dies; with more than one "
+                          "boss, start an ACS script instead that lowers them once ThingCount finds none left.",
+                    FixBy::hand);
+  if (boss && !boss->scripted()) f.notes.push_back("no script: " + boss->reason);
   for (std::size_t s = 0; s < g.sectors.size(); ++s)
     if (g.sectors[s].tag == kBossDeathTag)
       f.places.push_back(m.locate.sector({m.events.linedefsEntry, static_cast<std::int64_t>(s)}));
@@ -665,9 +704,11 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   input.converted = events.hexenLines;
   input.convertedThings = hexenThings;
   input.hexenFloors = events.hexenFloors;
+  input.hexenTags = events.hexenTags;
   input.locks = &locks;
   const MapFacts all = mapFacts(input);
-  const MapFacts facts = finished ? standingFacts(all, finished->lines, finished->sectors, finished->things) : all;
+  const MapFacts facts =
+      finished ? standingFacts(all, finished->lines, finished->sectors, finished->things, finished->behavior) : all;
   // The lines kolvard-finish gives a record of their own.
   std::set<std::int64_t> finishedLines;
   for (const LineFinding& l : all.lines)
@@ -703,7 +744,7 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   lineFacts(out, m, facts, FixKind::scroller);
   lineLimits(out, m, facts);
   sectorSpecials(out, m, facts);
-  bossSectors(out, m);
+  bossSectors(out, m, facts);
   wideTags(out, m, finishedLines);
   reusedLandings(out, m);
   thingOptions(out, m, facts);

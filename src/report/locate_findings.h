@@ -63,6 +63,7 @@ struct MapEvents {
   std::vector<LineEvent> lines;                 // lines with a special
   std::vector<HexenLinedef> hexenLines;         // the first LINEDEFS lump's, by index
   std::vector<LumpName> hexenFloors;            // the first SECTORS lump's, by index
+  std::vector<std::int16_t> hexenTags;          // the first SECTORS lump's, by index
   std::vector<NameUse> textures;                // fields defaulted or Hexen lacks
   std::vector<NameUse> flats;
 };
@@ -76,11 +77,12 @@ struct LocateContext {
   const std::map<std::int64_t, MapGeometry>* geometries = nullptr;  // by base, from the source
 };
 
-// A finished map's records (kolvard-finish's THINGS, LINEDEFS, SECTORS).
+// A finished map's records (kolvard-finish's THINGS, LINEDEFS, SECTORS, BEHAVIOR).
 struct FinishedRecords {
   std::vector<HexenThing> things;
   std::vector<HexenLinedef> lines;
   std::vector<Sector> sectors;
+  std::vector<std::uint8_t> behavior;  // its BEHAVIOR, kolvard's scripts and kolvard-finish's
 };
 
 struct LocatedMap {

@@ -12,6 +12,7 @@
 #include "convert/lumps.h"
 #include "convert/translate.h"
 #include "finish/map_finish.h"
+#include "finish/mapinfo.h"
 #include "finish/wad_input.h"
 #include "program/program.h"
 #include "report/locate_findings.h"
@@ -220,6 +221,7 @@ class ReportObserver final : public ConversionObserver {
   void sector(std::int64_t index, const Sector& in, const Sector& out) override {
     MapEvents& e = events();
     if (entry_ == e.sectorsEntry) e.hexenFloors.push_back(out.floorFlat);
+    if (entry_ == e.sectorsEntry) e.hexenTags.push_back(out.tag);
     const LumpName* ins[] = {&in.floorFlat, &in.ceilingFlat};
     const LumpName* outs[] = {&out.floorFlat, &out.ceilingFlat};
     for (int i = 0; i < 2; ++i) {
@@ -500,12 +502,14 @@ constexpr InputLocations kReportFinishedLocations{Where::openReportFinished, Whe
 // Each map's finished records by its marker's source entry (from 1); the
 // refusal when the finished PWAD is not a finish of the source.
 std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const std::string& path,
-                                                        std::span<const LumpEntry> source, std::string& refusal) {
+                                                        std::span<const LumpEntry> source, std::string& refusal,
+                                                        bool& mapInfo) {
   std::map<std::int64_t, FinishedRecords> out;
   WadInput finished = openWadInput(files, path, kReportFinishedLocations);
+  mapInfo = finished.problem.empty() && hasMapInfo(finished.directory);
   if (!finished.problem.empty()) {
     refusal = "The finished pwad is not a WAD file: " + finished.problem + ".";
-  } else if (const auto mismatch = conversionMismatch(source, finished.directory)) {
+  } else if (const auto mismatch = finishedMismatch(source, finished.directory)) {
     refusal = "The finished pwad is not a finish of this source: " + *mismatch + ".";
   } else {
     for (const MapPlace& p : mapPlaces(source)) {
@@ -513,7 +517,8 @@ std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const
       auto lump = [&](std::size_t after) { return readLump(files, finished, finished.directory[p.converted + after]); };
       out[static_cast<std::int64_t>(p.source) + 1] = {decodeRecords<HexenThing>(lump(kThingsAfterMarker)),
                                                       decodeRecords<HexenLinedef>(lump(kLinedefsAfterMarker)),
-                                                      decodeRecords<Sector>(lump(kSectorsAfterMarker))};
+                                                      decodeRecords<Sector>(lump(kSectorsAfterMarker)),
+                                                      lump(kBehaviorAfterMarker)};
     }
   }
   closeWadInput(files, finished);
@@ -539,7 +544,12 @@ Report buildReport(FileSystem& files, const ReportRequest& request, std::string&
     openInputWad(stored, request.source);
     report.warnings = checkSource(stored, request.source);
     report.geometries = sourceGeometries(stored);
-    if (!request.finished.empty()) finished = finishedRecords(files, request.finished, stored.input.directory, refusal);
+    bool finishedMapInfo = false;
+    if (!request.finished.empty())
+      finished = finishedRecords(files, request.finished, stored.input.directory, refusal, finishedMapInfo);
+    // The MAPINFO kolvard-finish wrote stands in the finished PWAD.
+    if (finishedMapInfo)
+      std::erase_if(report.warnings, [](const Warning& w) { return w.kind == WarningKind::noMapInfo; });
     closeInputWad(stored);
     if (!refusal.empty()) return Report{};
   }

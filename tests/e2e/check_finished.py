@@ -21,6 +21,8 @@ import subprocess
 import sys
 import tempfile
 
+omg = None  # python3-omg, imported in main
+
 KEYS = {73, 79, 80}
 KEY_DOORS = {26: 79, 32: 79, 27: 80, 34: 80, 28: 73, 33: 73}
 CHANGED = {"THINGS", "LINEDEFS", "SECTORS"}
@@ -131,6 +133,87 @@ def current_of(heretic):
     per direction the first three speeds, the faster two as the fastest."""
     base = {20: 204, 25: 201, 30: 207, 35: 210}[heretic - (heretic - 20) % 5]
     return base + min((heretic - 20) % 5, 2)
+
+
+def check_mapinfo(text, names, name):
+    """Every map an entry of its own, as Hexen's InitMapInfo reads it: map N
+    "NAME", a cluster each from 6 up, warptrans 1, 2, ... in Heretic's order,
+    sky1 not scrolling."""
+    failures = []
+    entries = []
+    for line in text.splitlines():
+        words = line.split(";")[0].split()
+        if not words:
+            continue
+        if words[0] == "map":
+            entries.append({"map": int(words[1])})
+        elif entries:
+            entries[-1][words[0]] = words[1:]
+    order = sorted(names, key=lambda m: (int(m[1]), int(m[3])))
+    wanted = [(int(m[1]) - 1) * 9 + int(m[3]) for m in order]
+    if [e["map"] for e in entries] != wanted:
+        failures.append("%s: MAPINFO maps %r, expected %r" % (name, [e["map"] for e in entries], wanted))
+    for i, e in enumerate(entries):
+        if e.get("cluster") != [str(6 + i)] or e.get("warptrans") != [str(i + 1)]:
+            failures.append("%s: MAPINFO entry %d has cluster %r, warptrans %r" %
+                            (name, e["map"], e.get("cluster"), e.get("warptrans")))
+        if len(e.get("sky1", [])) != 2 or e["sky1"][1] != "0":
+            failures.append("%s: MAPINFO entry %d has sky1 %r" % (name, e["map"], e.get("sky1")))
+    return failures
+
+
+# Heretic's sector specials that kolvard-finish's open script starts, and the
+# Hexen specials that may start them (Light_Flicker, Light_Strobe,
+# Light_ChangeToValue and Light_Glow, Door_Close, Door_Raise).
+SCRIPTED = {1: {115}, 2: {116}, 3: {116}, 12: {116}, 13: {116}, 8: {112, 114}, 10: {10}, 14: {12}}
+# Operand counts of the p-codes the scripts use.
+OPERANDS = {1: 0, 3: 1, 9: 2, 10: 3, 11: 4, 12: 5, 13: 6, 21: 0, 29: 1, 47: 1, 56: 1, 79: 1}
+
+
+def read_object(data):
+    """The scripts of a compiled ACS lump: {stored number: (offset, args)}."""
+    def i32(at):
+        return struct.unpack_from("<i", data, at)[0]
+    directory = i32(4)
+    scripts = {}
+    for k in range(i32(directory)):
+        number, offset, argc = struct.unpack_from("<iii", data, directory + 4 + 12 * k)
+        scripts[number] = (offset, argc)
+    return directory, scripts
+
+
+def decode_calls(data, offset):
+    """The line specials a script of constant calls runs, up to TERMINATE."""
+    calls, at = [], offset
+    while True:
+        op = struct.unpack_from("<i", data, at)[0]
+        if op not in OPERANDS:
+            raise ValueError("p-code %d at %d" % (op, at))
+        operands = struct.unpack_from("<%di" % OPERANDS[op], data, at + 4)
+        at += 4 * (1 + OPERANDS[op])
+        if 9 <= op <= 13:
+            calls.append((operands[0], operands[1:]))
+        if op == 1:
+            return calls
+
+
+def check_behavior(conv, fin, src_map, fin_map, out, name, seen):
+    """kolvard's scripts unchanged; every light and door timer of the source
+    started on its sector's finished tag, or listed."""
+    failures = []
+    cdir, cscripts = read_object(conv)
+    fdir, fscripts = read_object(fin)
+    if fin[8:cdir] != conv[8:cdir] or any(fscripts.get(n) != v for n, v in cscripts.items()):
+        return ["%s: kolvard's scripts changed in BEHAVIOR" % name]
+    calls = decode_calls(fin, fscripts[1201][0]) if 1201 in fscripts else []
+    for i, (ss, fs) in enumerate(zip(omg.MapEditor(src_map).sectors, omg.MapEditor(fin_map).sectors)):
+        if ss.type not in SCRIPTED:
+            continue
+        if any(special in SCRIPTED[ss.type] and args[0] == fs.tag != 0 for special, args in calls):
+            seen["scripted sectors"] = seen.get("scripted sectors", 0) + 1
+        elif ("sector %d " % i) not in out:
+            failures.append("%s: sector %d (special %d) neither started nor listed" % (name, i, ss.type))
+    return failures
 
 
 def raw_lumps(path):
@@ -247,6 +330,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--sample", action="store_true", help="the source is the bundled sample")
     args = parser.parse_args()
+    global omg
     try:
         import omg
     except ImportError:
@@ -307,13 +391,29 @@ def main():
             # Every other lump byte for byte, in the converted order.
             clumps = raw_lumps(os.path.join(work, name + "C.WAD"))
             flumps = raw_lumps(os.path.join(work, name + "F.WAD"))
+            # The source brings no MAPINFO: kolvard-finish adds one at the end.
+            if flumps and flumps[-1][0] == "MAPINFO" and all(n != "MAPINFO" for n, _ in clumps):
+                failures.extend(check_mapinfo(flumps.pop()[1].decode("latin-1"), names, name))
+            else:
+                failures.append("%s: no MAPINFO added" % name)
             if [n for n, _ in clumps] != [n for n, _ in flumps]:
                 failures.append("%s: directories differ" % name)
+            marker = None
             for (cn, cd), (fn, fd) in zip(clumps, flumps):
+                if cn.startswith("MAP"):
+                    marker = cn
+                if cn == "BEHAVIOR" and marker:
+                    smap = next((m for m in names if "MAP%02d" % ((int(m[1]) - 1) * 9 + int(m[3])) == marker), None)
+                    if smap:
+                        failures.extend(check_behavior(cd, fd, src.maps[smap], fin.maps[marker], out,
+                                                       "%s %s" % (name, smap), seen))
+                    continue
                 if cn not in CHANGED and cd != fd:
                     failures.append("%s: lump %s changed" % (name, cn))
                 if len(cd) != len(fd):
                     failures.append("%s: lump %s changed size" % (name, cn))
+            if args.sample and name == "ALL" and not seen.get("scripted sectors"):
+                failures.append("sample: no light started by script checked")
             print("%s: %d maps, checked %s" % (name, len(names), ", ".join("%s %d" % kv for kv in seen.items())))
     finally:
         shutil.rmtree(work)

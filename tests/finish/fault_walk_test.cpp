@@ -12,6 +12,7 @@
 #include "finish/finish.h"
 #include "support/fake_files.h"
 #include "support/fault_walk.h"
+#include "support/wad_builder.h"
 #include "support/faulty_files.h"
 #include "support/scratch.h"
 
@@ -177,7 +178,9 @@ TEST(FinishIdentity, ANameTakenAfterTheCheckIsNotWrittenThrough) {
   EXPECT_EQ(testing::readFile("VICTIM"), (Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_TRUE(fs::is_symlink(".FIN.WAD.finishing"));
   EXPECT_FALSE(fs::exists(".FIN.WAD.finishing1"));
-  EXPECT_EQ(testing::readFile("FIN.WAD").size(), testing::readFile("CONV.WAD").size());
+  // The converted lumps and the MAPINFO kolvard-finish adds.
+  EXPECT_EQ(testing::parseWad(testing::readFile("FIN.WAD")).directory.size(),
+            testing::parseWad(testing::readFile("CONV.WAD")).directory.size() + 1);
 }
 
 }  // namespace

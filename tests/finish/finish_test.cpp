@@ -101,7 +101,9 @@ TEST(Finish, EachFixTheExactHexenRecord) {
   Pipeline p(fixtureWad(f));
   ASSERT_EQ(p.finish(), 0) << p.console.text();
   const ParsedWad conv = p.converted(), fin = p.finished();
-  ASSERT_EQ(fin.directory.size(), conv.directory.size());
+  // The converted lumps, then the MAPINFO kolvard-finish adds.
+  ASSERT_EQ(fin.directory.size(), conv.directory.size() + 1);
+  EXPECT_EQ(fin.name(fin.directory.size() - 1), "MAPINFO");
   // TITLE, then E1M1 at 1: THINGS 2, LINEDEFS 3, SECTORS 9.
   const auto convLines = unpack<HexenLinedef>(conv.lump(3)), finLines = unpack<HexenLinedef>(fin.lump(3));
   ASSERT_EQ(finLines.size(), convLines.size());
@@ -250,7 +252,7 @@ TEST(Finish, AnExistingFinishedFileIsReplacedWhole) {
   p.fs.files["FIN.WAD"] = {9, 9, 9};
   p.fs.files[".FIN.WAD.finishing"] = {7};  // someone else's: not touched
   ASSERT_EQ(p.finish(), 0);
-  EXPECT_EQ(p.fs.files.at("FIN.WAD").size(), p.fs.files.at("CONV.WAD").size());
+  EXPECT_EQ(p.finished().directory.size(), p.converted().directory.size() + 1);  // MAPINFO added
   EXPECT_EQ(p.fs.files.at(".FIN.WAD.finishing"), Bytes{7});
   EXPECT_FALSE(p.fs.files.count(".FIN.WAD.finishing1"));
 }
@@ -462,7 +464,7 @@ TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
   const Bytes source = p.fs.files.at("SOURCE.WAD");
   const ParsedWad src = parseWad(source);
   const SourceMapLumps heretic{src.lump(2), src.lump(3), src.lump(4), src.lump(5), src.lump(9)};
-  const ConvertedMapLumps hexen{conv.lump(2), conv.lump(3), conv.lump(9)};
+  const ConvertedMapLumps hexen{conv.lump(2), conv.lump(3), conv.lump(9), conv.lump(12)};
   const std::vector<LumpName> markers = {makeName("E1M1"), makeName("E1M2")};
   ConversionTables tables;
   const Bytes table = defaultTable();
@@ -472,9 +474,12 @@ TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
   auto lines = unpack<HexenLinedef>(fin.lump(3));
   auto sectors = unpack<Sector>(fin.lump(9));
   auto things = unpack<HexenThing>(fin.lump(2));
-  MapFacts standing = standingFacts(result.facts, lines, sectors, things);
+  const Bytes behavior = fin.lump(12);
+  MapFacts standing = standingFacts(result.facts, lines, sectors, things, behavior);
   EXPECT_TRUE(standing.lines.empty());
-  ASSERT_EQ(standing.sectors.size(), 2u);  // lava and light: no fix
+  // Lava: no fix. The glowing light has no darker neighbour: Heretic's glow
+  // holds it still, nothing to start.
+  ASSERT_EQ(standing.sectors.size(), 1u);
   EXPECT_FALSE(standing.sectors[0].hexenSpecial);
   EXPECT_TRUE(standing.things.empty());
 
@@ -482,16 +487,17 @@ TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
   standing = standingFacts(result.facts, unpack<HexenLinedef>(conv.lump(3)), unpack<Sector>(conv.lump(9)),
                            unpack<HexenThing>(conv.lump(2)));
   EXPECT_EQ(standing.lines.size(), result.facts.lines.size());
-  EXPECT_EQ(standing.sectors.size(), result.facts.sectors.size());
+  // All but the glowing light with nothing to start.
+  EXPECT_EQ(standing.sectors.size(), result.facts.sectors.size() - 1);
   EXPECT_EQ(standing.things.size(), result.facts.things.size());
 
   // An author's edit that undoes one fix brings it back.
   lines[4].flags = static_cast<std::int16_t>(lines[4].flags | 0x0200);  // the exit made repeatable
   sectors[static_cast<std::size_t>(f.specialSectors[0])].special = 0;   // the secret cleared
-  standing = standingFacts(result.facts, lines, sectors, things);
+  standing = standingFacts(result.facts, lines, sectors, things, behavior);
   ASSERT_EQ(standing.lines.size(), 1u);
   EXPECT_EQ(standing.lines[0].line, 4);
-  EXPECT_EQ(standing.sectors.size(), 3u);
+  EXPECT_EQ(standing.sectors.size(), 2u);
 }
 
 }  // namespace

@@ -216,18 +216,43 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "Sector special 7 (sludge damage) is cleared.\n"
        "None: Hexen damages only on lava flat X_001, not by sector special.\n"
        "  sector 0 tag 0 at (16,128), box (0,0)-(256,256)\n"},
+      {"a strobe: started by script on a free tag",
+       [](Fixture& f) { f.map.sectors[0].special = 2; }, "E1M1", {}, kTable,
+       "sector-special / kolvard-finish / 1\n"
+       "Sector special 2 (fast strobe light) is cleared.\n"
+       "Start the light from an open script, on the sector's tag (a free one where it has none): the Hexen light "
+       "special shown, with the levels Heretic computes when the map loads.\n"
+       "note: Hexen's strobes start together, Heretic's unsynchronised ones each at a random tic\n"
+       "note: the script starts it a second after the map starts, as Hexen runs open scripts\n"
+       "  sector 0 tag 0 at (16,128), box (0,0)-(256,256) => Light_Strobe(1, 160, 0, 5, 15) when the map starts, the "
+       "sector tagged 1\n"},
+      {"a flickering light whose tag another sector shares",
+       [](Fixture& f) {
+         f.map.sectors[0].special = 1;
+         f.map.sectors[0].tag = 5;
+         const auto other = f.map.room(512, 0, 768, 256, 5);
+         f.map.sectors[static_cast<std::size_t>(other)].lightLevel = 100;
+         f.map.line(f.a, f.b, 0, f.map.side(other));
+       },
+       "E1M1", {}, kTable,
+       "sector-special / source / 1\n"
+       "Sector special 1 (flickering light) is cleared.\n"
+       "Give the sector a tag that no sector without the same special and light carries (or none), in the source; "
+       "kolvard-finish then starts it by script.\n"
+       "  sector 0 tag 5 at (16,128), box (0,0)-(256,256): no script: its tag 5 is also sector 1's, which Heretic "
+       "does not start the same way\n"},
       {"a boss sector in E1M8",
        [](Fixture& f) {
          f.map.room(512, 0, 768, 256, 666);
          f.map.thing(600, 100, 6, 7);
        },
        "E1M8", {}, kTable,
-       "boss-sector / hand / 1\n"
+       "boss-sector / kolvard-finish / 1\n"
        "Sectors tagged 666 in E1M8: Heretic lowers their floors when the last Iron Lich dies; Hexen has no boss "
        "death.\n"
-       "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen "
-       "runs when the thing dies; with more than one boss, start an ACS script instead that lowers them once "
-       "ThingCount finds none left.\n"
+       "Give every boss a thing special that starts a script of its own when it dies (for Hexen's MT_SORCBOSS the "
+       "special is the script's number): the script counts the bosses dead and at the last lowers the floors, given "
+       "a free tag, with 22 Floor_LowerToNearest(tag, 8).\n"
        "  sector 1 tag 666 at (528,128), box (512,0)-(768,256)\n"
        "  thing 0 type 6 at (600,100): the Iron Lich\n",
        {"deathmatch-thing"}},
@@ -414,6 +439,46 @@ TEST(LocatedFindings, EveryListedSectorOfAHugeMapCostsOnePointBudget) {
   EXPECT_TRUE(sectors.front()->sector.inside);
   EXPECT_FALSE(sectors.back()->sector.inside);
   EXPECT_TRUE(sectors.back()->sector.box);
+}
+
+TEST(FinishedReport, ALightTheScriptStartsStandsOnlyWithoutIt) {
+  Fixture f;
+  const auto dark = f.map.room(512, 0, 768, 256);  // sector 1
+  f.map.sectors[static_cast<std::size_t>(dark)].lightLevel = 100;
+  f.map.line(f.a, f.b, 0, f.map.side(dark));
+  f.map.sectors[0].special = 1;  // flickering: Light_Flicker(1, 160, 100)
+  testing::WadBuilder wad;
+  f.map.addTo(wad, "E1M1");
+  testing::FakeFileSystem fs;
+  fs.files["SRC.WAD"] = wad.build();
+  fs.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+  testing::CapturedConsole console;
+  ASSERT_EQ(runConversion(fs, console, {"SRC.WAD", "CONV.WAD"}), 0);
+  ASSERT_EQ(runFinish(fs, console, {"SRC.WAD", "CONV.WAD", "FIN.WAD"}), 0) << console.text();
+  auto lights = [&] {
+    ReadOnlyOverlay files(fs);
+    std::string refusal;
+    const Report report = buildReport(files, ReportRequest{"SRC.WAD", "FIN.WAD"}, refusal);
+    EXPECT_EQ(refusal, "");
+    std::size_t n = 0;
+    for (const Finding& found : report.maps.at(0).findings) n += found.kind == FindingKind::sectorSpecial;
+    return n;
+  };
+  EXPECT_EQ(lights(), 0u);
+  const testing::ParsedWad fin = testing::parseWad(fs.files.at("FIN.WAD"));
+  // The open script's last word (TERMINATE) made a NOP: the light stands.
+  const LumpEntry behavior = fin.directory.at(11);
+  const Bytes lump = fin.lump(11);
+  const std::size_t directory = lump[4] | lump[5] << 8 | lump[6] << 16 | static_cast<std::size_t>(lump[7]) << 24;
+  Bytes& bytes = fs.files["FIN.WAD"];
+  bytes[static_cast<std::size_t>(behavior.filePos) + directory - 4] = 0;
+  EXPECT_EQ(lights(), 1u);
+  bytes[static_cast<std::size_t>(behavior.filePos) + directory - 4] = 1;
+  EXPECT_EQ(lights(), 0u);
+  // The sector's new tag taken away: the light stands.
+  const LumpEntry sectors = fin.directory.at(8);
+  bytes[static_cast<std::size_t>(sectors.filePos) + Sector::kTagAt] = 0;
+  EXPECT_EQ(lights(), 1u);
 }
 
 TEST(FinishedReport, OnlyWhatStillStands) {
