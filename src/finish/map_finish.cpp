@@ -123,7 +123,8 @@ MapResult skippedMap(const LumpName& marker, std::string why) {
 MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
                     const SourceMapLumps& source, const ConvertedMapLumps& converted) {
   MapResult out = skippedMap(marker, "");
-  out.geometry = buildMapGeometry({source.vertexes, source.linedefs, source.sidedefs, source.sectors});
+  out.geometry = buildMapGeometry({source.vertexes, source.linedefs, source.sidedefs, source.sectors, source.segs,
+                                   source.subsectors, source.nodes});
   const std::vector<HereticThing> things = decodeRecords<HereticThing>(source.things);
   const std::vector<HexenThing> hexenThings = decodeRecords<HexenThing>(converted.things);
   std::vector<HexenLinedef> lines = decodeRecords<HexenLinedef>(converted.linedefs);
