@@ -140,7 +140,8 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
       };
       const SourceMapLumps heretic{sourceLump(kThingsAfterMarker), sourceLump(kLinedefsAfterMarker),
                                    sourceLump(kSidedefsAfterMarker), sourceLump(kVertexesAfterMarker),
-                                   sourceLump(kSectorsAfterMarker)};
+                                   sourceLump(kSectorsAfterMarker), sourceLump(kSegsAfterMarker),
+                                   sourceLump(kSubsectorsAfterMarker), sourceLump(kNodesAfterMarker)};
       const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
                                     convertedLump(kSectorsAfterMarker), convertedLump(kBehaviorAfterMarker)};
       results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));

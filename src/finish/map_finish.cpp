@@ -161,7 +161,8 @@ void finishScripts(MapResult& out, const Bytes& convertedBehavior) {
 MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
                     const SourceMapLumps& source, const ConvertedMapLumps& converted) {
   MapResult out = skippedMap(marker, "");
-  out.geometry = buildMapGeometry({source.vertexes, source.linedefs, source.sidedefs, source.sectors});
+  out.geometry = buildMapGeometry({source.vertexes, source.linedefs, source.sidedefs, source.sectors, source.segs,
+                                   source.subsectors, source.nodes});
   const std::vector<HereticThing> things = decodeRecords<HereticThing>(source.things);
   const std::vector<HexenThing> hexenThings = decodeRecords<HexenThing>(converted.things);
   std::vector<HexenLinedef> lines = decodeRecords<HexenLinedef>(converted.linedefs);

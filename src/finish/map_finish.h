@@ -43,12 +43,14 @@ std::vector<MapPlace> mapPlaces(std::span<const LumpEntry> source);
 
 // Entries of a map's lumps after its marker.
 inline constexpr std::size_t kThingsAfterMarker = 1, kLinedefsAfterMarker = 2, kSidedefsAfterMarker = 3,
-                             kVertexesAfterMarker = 4, kSectorsAfterMarker = 8;
+                             kVertexesAfterMarker = 4, kSegsAfterMarker = 5, kSubsectorsAfterMarker = 6,
+                             kNodesAfterMarker = 7, kSectorsAfterMarker = 8;
 // In the converted PWAD, where kolvard adds BEHAVIOR behind BLOCKMAP.
 inline constexpr std::size_t kBehaviorAfterMarker = 11;
 
 struct SourceMapLumps {
   Bytes things, linedefs, sidedefs, vertexes, sectors;
+  Bytes segs = {}, subsectors = {}, nodes = {};  // where a sector's point is checked
 };
 struct ConvertedMapLumps {
   Bytes things, linedefs, sectors;

@@ -38,7 +38,10 @@ struct LineLocation {
 struct SectorLocation {
   std::int64_t index = 0;
   std::optional<std::int16_t> tag;  // none when the sector lies outside SECTORS
-  std::optional<MapPoint> inside;   // a point the landing search puts in this sector
+  // A point strictly inside the sector: inside its own outline and on none of
+  // its lines, and in it by the map's nodes, or by the landing search's ray
+  // where the map has none. None where no such point was found: the box alone.
+  std::optional<MapPoint> inside;
   std::optional<MapBox> box;        // of the vertexes of the lines that face it
 };
 
@@ -56,12 +59,16 @@ struct ThingLocation {
   MapPoint at;
 };
 
-// The bytes of one map's lumps; sectors may be empty when not at hand.
+// The bytes of one map's lumps; sectors may be empty when not at hand, and
+// the nodes' lumps (SEGS, SSECTORS, NODES) are empty where a map has none.
 struct MapLumps {
   std::span<const std::uint8_t> vertexes;
   std::span<const std::uint8_t> linedefs;
   std::span<const std::uint8_t> sidedefs;
   std::span<const std::uint8_t> sectors;
+  std::span<const std::uint8_t> segs = {};
+  std::span<const std::uint8_t> subsectors = {};
+  std::span<const std::uint8_t> nodes = {};
 };
 
 // One map's records, decoded (trailing partial records ignored), with the
@@ -71,6 +78,9 @@ struct MapGeometry {
   std::vector<HereticLinedef> linedefs;
   std::vector<Sidedef> sidedefs;
   std::vector<Sector> sectors;
+  std::vector<Seg> segs;
+  std::vector<Subsector> subsectors;
+  std::vector<Node> nodes;
   std::vector<std::int64_t> sideLine;  // per sidedef, the first line naming it or -1
   // Per sector named by a sidedef, the lines with a side facing it, in line
   // order (sectorLines[s] for s below sectorLineStart.size() - 1).
@@ -95,6 +105,15 @@ std::span<const std::int64_t> linesFacing(const MapGeometry& map, std::int64_t s
 // Lines with a vertex outside VERTEXES are not met.
 std::int64_t sectorAt(const MapGeometry& map, MapPoint point);
 
+// Whether the point lies strictly inside the sector by its outline: an odd
+// number of the lines with one side facing it cross a ray from the point,
+// and no line facing it passes through the point.
+bool insideOutline(const MapGeometry& map, std::int64_t sector, MapPoint point);
+// The sector the engine puts the point in by the map's nodes (the subsector
+// the BSP leads to, the sector of its first seg's side); none when the map
+// has no nodes or they lead outside their lumps.
+std::optional<std::int64_t> sectorByNodes(const MapGeometry& map, MapPoint point);
+
 LineLocation locateLine(const MapGeometry& map, std::int64_t line);
 
 // The ray casts that the points inside the sectors of one listing may take
@@ -115,7 +134,8 @@ ThingLocation locateThing(std::int64_t index, const HexenThing& thing);
 
 // One-line texts, short enough for an 80-column report:
 // "line 1234 (512,-64)-(512,64) special 52 tag 0"
-// "sector 12 tag 3 at (100,200), box (0,0)-(256,256)"
+// "sector 12 tag 3 at (100,200), box (0,0)-(256,256)", or without a point
+// "sector 12 tag 3, box only (0,0)-(256,256)"
 // "sidedef 45 (line 30, upper)"
 // "thing 17 type 2001 at (64,-32)"
 std::string locationText(const LineLocation& line);

@@ -233,7 +233,6 @@ std::vector<Warning> checkSource(WadFiles& run, const std::string& source) {
       outside.items.push_back({entry, nameToString(e.name), "", "", ""});
     const std::string next = i + 1 < raw.entries.size() ? upperName(raw.entries[i + 1].name) : "";
     if (classifyLump(e.name) == LumpClass::mapMarker) {
-      anyMap = true;
       const std::string shownMarker = shownText(nameToString(mapMarkerName(e.name)));
       if (!isMapLumpName(next)) {
         const std::int64_t bytes = i < run.input.directory.size() ? run.input.directory[i].size : 0;
@@ -243,6 +242,7 @@ std::vector<Warning> checkSource(WadFiles& run, const std::string& source) {
                                                                  : " of no map")});
         continue;
       }
+      anyMap = true;
       if (!inHereticRange(name)) outOfRange.items.push_back({entry, nameToString(e.name), "", "", "becomes " + shownMarker});
       for (std::size_t k = 0; k < kHereticMapOrder.size(); ++k) {
         const std::string there = upperAt(static_cast<std::int64_t>(i + 1 + k));

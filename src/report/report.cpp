@@ -489,7 +489,15 @@ std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
     const auto sides = lumpBytes(wad, base + kSidedefsFromLinedefs);
     const auto vertexes = lumpBytes(wad, base + kVertexesFromThings - kLinedefsFromThings);
     const auto sectors = lumpBytes(wad, base + kSectorsFromLinedefs);
-    geometries.emplace(base, buildMapGeometry(MapLumps{vertexes, lines, sides, sectors}));
+    // The nodes only where the node builder left them in Heretic's order.
+    auto named = [&](std::int64_t entry, const char* name) {
+      return entry <= lumpCount(wad) && upperCase(nameToString(sourceEntry(wad, entry).name)) == name ? lumpBytes(wad, entry)
+                                                                                                      : std::vector<std::uint8_t>();
+    };
+    const auto segs = named(base + kSegsFromLinedefs, "SEGS");
+    const auto subsectors = named(base + kSubsectorsFromLinedefs, "SSECTORS");
+    const auto nodes = named(base + kNodesFromLinedefs, "NODES");
+    geometries.emplace(base, buildMapGeometry(MapLumps{vertexes, lines, sides, sectors, segs, subsectors, nodes}));
   }
   return geometries;
 }

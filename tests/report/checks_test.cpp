@@ -269,6 +269,8 @@ TEST(SourceChecks, DoomMapsAndSourcesTheConversionDamages) {
        {"1 E1M1= map marker; entry 4 is \"VERTEXES\" where Heretic has SIDEDEFS",
         "4 VERTEXES= read as the SIDEDEFS of the THINGS at entry 2", "5 SIDEDEFS= read as the VERTEXES of the THINGS at entry 2",
         "4 VERTEXES= read as the SIDEDEFS of the LINEDEFS at entry 3"}},
+      {"a marker alone is no map", testing::WadBuilder().lump("E1M1").lump("MAPINFO").build(),
+       {"marker-named-lump", "no-map"}, {"1 E1M1= becomes the marker MAP01 of no map"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -257,20 +257,21 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "  thing 0 type 6 at (600,100): the Iron Lich\n",
        {"deathmatch-thing"}},
       // The table makes D'Sparil Hexen's sorcerer boss, whose special Hexen
-      // takes for a script number (X/p_inter.c P_KillMobj).
+      // takes for a script number (X/p_inter.c P_KillMobj): its death script
+      // is started by that number.
       {"a boss sector in E3M8 whose boss becomes the sorcerer boss",
        [](Fixture& f) {
          f.map.room(512, 0, 768, 256, 666);
          f.map.thing(600, 100, 7, 7);
        },
        "E3M8", {}, replaced(kTable, "7=6666", "7=10080"),
-       "boss-sector / hand / 1\n"
+       "boss-sector / kolvard-finish / 1\n"
        "Sectors tagged 666 in E3M8: Heretic lowers their floors when the last D'Sparil dies, after killing every other "
        "monster; Hexen has no boss death.\n"
-       "Give the sectors a free tag from 1 to 255 and the boss a script that lowers them with "
-       "Floor_LowerToNearest(tag, 8): HEXEN.CS makes the D'Sparil Hexen's sorcerer boss (10080), for which Hexen starts "
-       "the script the thing's special numbers when it dies, so set the special to that script's number; with more "
-       "than one boss, let the script lower them once ThingCount finds none left.\n"
+       "Give every boss a thing special that starts a script of its own when it dies (for Hexen's MT_SORCBOSS the "
+       "special is the script's number): the script counts the bosses dead and at the last destroys the other "
+       "monsters, given a free thing id, then lowers the floors, given a free tag, with 22 "
+       "Floor_LowerToNearest(tag, 8).\n"
        "  sector 1 tag 666 at (528,128), box (512,0)-(768,256)\n"
        "  thing 0 type 7 at (600,100): the D'Sparil\n",
        {"deathmatch-thing"}},
