@@ -162,8 +162,10 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector,
       const double px = std::round(mx + offset * nx), py = std::round(my + offset * ny);
       if (px < -32768 || px > 32767 || py < -32768 || py > 32767) continue;
       const MapPoint p{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
-      if (budget.rays <= 0) return std::nullopt;
+      const auto tests = static_cast<std::int64_t>(map.linedefs.size());
+      if (budget.rays <= 0 || budget.lineTests < tests) return std::nullopt;
       --budget.rays;
+      budget.lineTests -= tests;
       // Not on the line the ray meets: a point on a wall is no place to send
       // an author to.
       const RayHit hit = castRay(map, p);
@@ -176,7 +178,7 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector,
 }  // namespace
 
 SectorLocation locateSector(const MapGeometry& map, std::int64_t sector) {
-  PointBudget own{kRaysPerSector};
+  PointBudget own{kRaysPerSector, kListingLineTests};
   return locateSector(map, sector, own);
 }
 

@@ -235,9 +235,11 @@ class ReportObserver final : public ConversionObserver {
 
   // Locates every map's findings in the source's geometries; with a finished
   // map's records (by marker entry), only what still stands in them.
-  void locate(const std::map<std::int64_t, MapGeometry>& geometries,
-              const std::map<std::int64_t, FinishedRecords>& finished) {
-    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries};
+  void locate(const MapGeometries& geometries, const std::map<std::int64_t, FinishedRecords>& finished) {
+    const auto sharedMarkers = sharedMarkerGroups(markers_, markerEntries_);
+    // Maps that share their lumps share their sector places too.
+    SectorPlaces places;
+    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries, &sharedMarkers, &places};
     std::size_t marker = 0;
     for (std::size_t i = 0; i < report_.maps.size(); ++i) {
       MapFindings& m = report_.maps[i];
@@ -467,7 +469,7 @@ std::vector<std::uint8_t> lumpBytes(WadFiles& wad, std::int64_t entry) {
 
 // The source's maps as stored, before the conversion writes door tags into
 // its working copy: one geometry per LINEDEFS entry the converters use.
-std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
+MapGeometries sourceGeometries(WadFiles& wad) {
   std::set<std::int64_t> bases;
   for (std::int64_t entry = 1; entry <= lumpCount(wad); ++entry) {
     switch (classifyLump(sourceEntry(wad, entry).name)) {
@@ -477,13 +479,29 @@ std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
       default: break;
     }
   }
-  std::map<std::int64_t, MapGeometry> geometries;
+  // Entries whose four lumps lie at the same places with the same sizes are
+  // one geometry, read and decoded once.
+  using Span = std::pair<std::int64_t, std::int64_t>;
+  std::map<std::array<Span, 4>, std::shared_ptr<const MapGeometry>> byLumps;
+  MapGeometries geometries;
   for (std::int64_t base : bases) {
-    const auto lines = lumpBytes(wad, base);
-    const auto sides = lumpBytes(wad, base + kSidedefsFromLinedefs);
-    const auto vertexes = lumpBytes(wad, base + kVertexesFromThings - kLinedefsFromThings);
-    const auto sectors = lumpBytes(wad, base + kSectorsFromLinedefs);
-    geometries.emplace(base, buildMapGeometry(MapLumps{vertexes, lines, sides, sectors}));
+    const std::int64_t entries[] = {base, base + kSidedefsFromLinedefs, base + kVertexesFromThings - kLinedefsFromThings,
+                                    base + kSectorsFromLinedefs};
+    std::array<Span, 4> key;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const bool inDirectory = entries[i] >= 1 && entries[i] <= lumpCount(wad);
+      const LumpEntry e = inDirectory ? sourceEntry(wad, entries[i]) : LumpEntry{};
+      key[i] = {inDirectory ? e.filePos : -1, inDirectory ? e.size : 0};
+    }
+    auto& geometry = byLumps[key];
+    if (!geometry) {
+      const auto lines = lumpBytes(wad, entries[0]);
+      const auto sides = lumpBytes(wad, entries[1]);
+      const auto vertexes = lumpBytes(wad, entries[2]);
+      const auto sectors = lumpBytes(wad, entries[3]);
+      geometry = std::make_shared<const MapGeometry>(buildMapGeometry(MapLumps{vertexes, lines, sides, sectors}));
+    }
+    geometries.emplace(base, geometry);
   }
   return geometries;
 }
