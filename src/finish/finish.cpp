@@ -110,6 +110,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   std::vector<MapResult> results;
   results.reserve(places.size());
   std::map<std::size_t, const Bytes*> changed;  // converted entry: its finished bytes
+  std::string list;                             // the maps' list, as each is finished
   for (const MapPlace& p : places) {
     console.write("Finishing Map \"" + shownName(p.marker) + "\"... ");
     if (!p.inHereticOrder) {
@@ -125,11 +126,17 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
       const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
                                     convertedLump(kSectorsAfterMarker)};
       results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));
-      const MapResult& r = results.back();
+      MapResult& r = results.back();
       changed[p.converted + kThingsAfterMarker] = &r.finished.things;
       changed[p.converted + kLinedefsAfterMarker] = &r.finished.linedefs;
       changed[p.converted + kSectorsAfterMarker] = &r.finished.sectors;
     }
+    // Listed now: what the list needs of the map's geometry and facts goes
+    // with it, and only the finished lumps stay until they are written.
+    MapResult& r = results.back();
+    list += finishListText(r);
+    r.geometry = {};
+    r.facts = {};
     console.line("done!");
   }
   closeWadInput(files, source);
@@ -137,7 +144,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (results.empty())
     console.line("The source pwad holds no Heretic map: nothing to finish.");
   else
-    console.write(finishListText(results));
+    console.write(list);
   console.line();
   if (dryRun) {
     console.line("Dry run: nothing written.");

@@ -233,4 +233,10 @@ std::string finishListText(const std::vector<MapResult>& maps) {
   return out.str();
 }
 
+std::string finishListText(const MapResult& map) {
+  std::ostringstream out;
+  mapText(out, map);
+  return out.str();
+}
+
 }  // namespace kolvard

@@ -71,5 +71,8 @@ MapResult skippedMap(const LumpName& marker, std::string why);
 // be fixed and what still differs from Heretic, every place located; lines
 // end in CR LF and fit 80 columns.
 std::string finishListText(const std::vector<MapResult>& maps);
+// The same for one map: kolvard-finish lists each map as it is finished, so
+// that only one map's geometry and facts are held at a time.
+std::string finishListText(const MapResult& map);
 
 }  // namespace kolvard

@@ -107,11 +107,11 @@ LineLocation locateLine(const MapGeometry& map, std::int64_t line);
 // The ray casts that the points inside the sectors of one listing may take
 // together. Each cast is a pass over the map's lines, so without a bound a
 // listing of every sector of a map would grow with the square of its size:
-// a listing takes at most 4,096 casts and at most 2^26 line tests in all
-// (about 0.1 s), whatever the map's size; past either, a sector is located
-// by its box alone. Maps up to 16,384 lines get all 4,096 casts.
+// a listing takes at most 4,096 casts and at most 2^24 line tests in all
+// (about 0.03 s), whatever the map's size; past either, a sector is located
+// by its box alone. Maps up to 4,096 lines get all 4,096 casts.
 inline constexpr std::int64_t kListingPointRays = 4096;
-inline constexpr std::int64_t kListingLineTests = std::int64_t{1} << 26;
+inline constexpr std::int64_t kListingLineTests = std::int64_t{1} << 24;
 struct PointBudget {
   std::int64_t rays = kListingPointRays;
   std::int64_t lineTests = kListingLineTests;

@@ -1,12 +1,15 @@
 #include "program/program.h"
 
-#include "program/temporary.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "program/temporary.h"
 
 namespace kolvard {
 
@@ -16,6 +19,27 @@ extern "C" void onInterrupt(int) {
   removeTemporaryNow();
   _exit(255);
 }
+
+// A lack of memory where no runner can catch it (a destructor that takes
+// memory, such as a JSON tree's) still ends as the runner ends it: the
+// runtime-error line, code 203, no temporary file left. Anything else
+// aborts as before.
+[[noreturn]] void onTerminate() {
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      removeTemporaryNow();
+      static constexpr char kLine[] = "Runtime error 203 at 0005:0001.\r\n";
+      static_assert(sizeof kLine - 1 == 33);
+      [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, kLine, sizeof kLine - 1);
+      _exit(kOutOfMemory);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
 }  // namespace
 
 void openClosedStandardStreams() {
@@ -31,6 +55,7 @@ void endOnInterrupt() {
   std::signal(SIGINT, onInterrupt);
   std::signal(SIGTERM, onInterrupt);
   std::signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(onTerminate);
 }
 
 std::string normalisePath(const std::string& path) {
