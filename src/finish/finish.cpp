@@ -106,6 +106,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   const std::vector<MapPlace> places = mapPlaces(source.directory);
   std::vector<LumpName> markers;
   for (const MapPlace& p : places) markers.push_back(p.marker);
+  markers = oneMarkerPerHereticMap(markers);
   const KeyLocks locks = keyLocks(tables);
   std::vector<MapResult> results;
   results.reserve(places.size());

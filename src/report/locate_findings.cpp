@@ -646,7 +646,7 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   const KeyLocks locks = keyLocks(m.tables);
   MapFactsInput input;
   input.marker = marker;
-  input.markers = context.markers;
+  input.markers = context.hereticMaps;
   input.heretic = &locate.geometry(events.linedefsEntry);
   input.things = things;
   input.converted = events.hexenLines;

@@ -85,6 +85,7 @@ struct LocateContext {
   // group's finding is that map's, once for the PWAD.
   const std::map<std::int64_t, std::vector<std::size_t>>* sharedMarkers = nullptr;
   SectorPlaces* sectorPlaces = nullptr;  // none: each map locates its own
+  std::span<const LumpName> hereticMaps;  // oneMarkerPerHereticMap(markers), what exits look at
 };
 
 // The groups of two or more markers that become one MAPxx, as
