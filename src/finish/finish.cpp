@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "finish/map_finish.h"
+#include "finish/reconvert.h"
 #include "finish/wad_input.h"
 #include "program/program.h"
 #include "program/temporary.h"
@@ -103,6 +104,10 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (const auto layout = layoutMismatch(converted.header, converted.directory, converted.fileSize))
     return refuse("The converted pwad is not kolvard's conversion of the source: " + *layout + ".");
 
+  // What kolvard writes for the source now: a converted record that differs
+  // was edited after the conversion (or converted from an older source) and
+  // is kept as it stands.
+  const ReconvertedLumps reconverted = reconvertSource(files, sourcePath);
   const std::vector<MapPlace> places = mapPlaces(source.directory);
   std::vector<LumpName> markers;
   for (const MapPlace& p : places) markers.push_back(p.marker);
@@ -126,7 +131,15 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
                                    sourceLump(kSectorsAfterMarker)};
       const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
                                     convertedLump(kSectorsAfterMarker)};
-      results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));
+      auto differing = [&](std::size_t after, const Bytes& lump, std::size_t recordSize) {
+        const auto expected = reconverted.find(static_cast<std::int64_t>(p.source + after) + 1);
+        return expected == reconverted.end() ? std::set<std::int64_t>{}
+                                             : differingRecords(expected->second, lump, recordSize);
+      };
+      const EditedRecords edited{differing(kThingsAfterMarker, hexen.things, HexenThing::kSize),
+                                 differing(kLinedefsAfterMarker, hexen.linedefs, HexenLinedef::kSize),
+                                 differing(kSectorsAfterMarker, hexen.sectors, Sector::kSize)};
+      results.push_back(finishMap(p.marker, markers, locks, heretic, hexen, edited));
       MapResult& r = results.back();
       changed[p.converted + kThingsAfterMarker] = &r.finished.things;
       changed[p.converted + kLinedefsAfterMarker] = &r.finished.linedefs;
