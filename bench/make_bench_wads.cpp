@@ -21,6 +21,14 @@
 //                                   32,400), each a tagged sector with a
 //                                   landing and a teleport line to another
 //                                   cell: the teleport translation
+//   make_bench_wads crafted <shape> <n> <out>
+//                                   a WAD crafted against the companions
+//                                   (tests/support/crafted_wads.h): markers
+//                                   (n maps all E1M1), stairs (a chain of n
+//                                   steps, n stair lines), secret (a secret
+//                                   sector faced by n lines on one vertex),
+//                                   shared (16 maps on one set of lumps of n
+//                                   lines), lines (one map of n lines)
 //   make_bench_wads repeat <source> <MB> <out>
 //                                   the source's lumps again and again, in
 //                                   its order, until the PWAD holds MB
@@ -37,6 +45,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/crafted_wads.h"
 #include "support/wad_builder.h"
 
 using namespace kolvard;
@@ -308,6 +317,17 @@ int main(int argc, char** argv) {
     save(argv[3], wad.build());
     return 0;
   }
+  if (argc == 5 && std::strcmp(argv[1], "crafted") == 0) {
+    const std::string shape = argv[2];
+    const int n = std::stoi(argv[3]);
+    if (shape == "markers") save(argv[4], sameMarkerMaps(n));
+    else if (shape == "stairs") save(argv[4], stairChain(n, n));
+    else if (shape == "secret") save(argv[4], secretFan(n));
+    else if (shape == "shared") save(argv[4], sharedLumps(16, n));
+    else if (shape == "lines") save(argv[4], manyLines(n));
+    else return 2;
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "stats") == 0) {
     printStats(argv[2]);
     return 0;
@@ -322,7 +342,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: make_bench_wads landing <out> | big <MB> <out> | landings <lines> <landings> <shape> <out> |"
-               " teleports <sectors> <out> |"
+               " teleports <sectors> <out> | crafted markers|stairs|secret|shared|lines <n> <out> |"
                " repeat <source> <MB> <out> | stats <wad> | table <MB> <out>\n");
   return 2;
 }

@@ -116,6 +116,18 @@ std::optional<HereticMap> hereticMapOf(const LumpName& marker) {
   return HereticMap{e, m};
 }
 
+std::vector<LumpName> oneMarkerPerHereticMap(std::span<const LumpName> markers) {
+  std::vector<LumpName> out;
+  std::vector<HereticMap> seen;
+  for (const LumpName& m : markers) {
+    const auto map = hereticMapOf(m);
+    if (!map || std::find(seen.begin(), seen.end(), *map) != seen.end()) continue;
+    seen.push_back(*map);
+    out.push_back(m);
+  }
+  return out;
+}
+
 std::string hereticMapName(HereticMap map) {
   return "E" + std::to_string(map.episode) + "M" + std::to_string(map.map);
 }

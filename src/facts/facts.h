@@ -129,6 +129,10 @@ bool isExitSpecial(std::int16_t hereticSpecial);  // 11, 51, 52, 105
 // Teleport_EndGame where Heretic ends the game or the map is missing. Switch
 // exits get use activation, walk-over exits cross; not repeatable.
 LineFacts exitFacts(const HereticLinedef& line, const LumpName& from, std::span<const LumpName> markers);
+// The first marker of each Heretic map among `markers` (81 at most): all an
+// exit asks of the PWAD's markers is which maps they name, so the callers
+// pass these and each exit costs at most 81 looks, however many maps.
+std::vector<LumpName> oneMarkerPerHereticMap(std::span<const LumpName> markers);
 
 // ---- Key doors ------------------------------------------------------------
 

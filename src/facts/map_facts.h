@@ -19,7 +19,7 @@ namespace kolvard {
 
 struct MapFactsInput {
   LumpName marker{};                       // the map's ExMy marker
-  std::span<const LumpName> markers;       // every map marker of the PWAD
+  std::span<const LumpName> markers;       // the PWAD's map markers (oneMarkerPerHereticMap of them will do)
   const MapGeometry* heretic = nullptr;    // the source map
   std::span<const HereticThing> things;    // the source map's things
   std::span<const HexenLinedef> converted; // kolvard's lines (the doors' tags and speeds)

@@ -28,7 +28,7 @@ struct Place {
 };
 
 struct TagChains {
-  std::vector<std::vector<std::int64_t>> chains;
+  std::shared_ptr<std::vector<std::vector<std::int64_t>>> chains = std::make_shared<std::vector<std::vector<std::int64_t>>>();
   std::string problem;  // non-empty: the chains are ambiguous
   std::map<std::int64_t, Place> places;
 };
@@ -89,7 +89,8 @@ TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
       }
       const std::int64_t step = next[0];
       // Back into its own chain: Heretic finds that step moving and stops.
-      if (std::find(chain.begin(), chain.end(), step) != chain.end()) break;
+      // (Every step placed from this start is of this chain.)
+      if (const auto placed = out.places.find(step); placed != out.places.end() && placed->second.root == start) break;
       if (out.places.count(step) || map.sectors[at(step)].tag == tag) {
         out.problem = sectorName(step) + " is a step of the stairs from " + sectorName(start) +
                       (out.places.count(step) ? " and from " + sectorName(out.places[step].root)
@@ -101,7 +102,7 @@ TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
       current = step;
     }
     resume = std::max(resume, chain.back());
-    out.chains.push_back(std::move(chain));
+    out.chains->push_back(std::move(chain));
   }
   return out;
 }
@@ -243,7 +244,7 @@ StairPlan planStairs(const MapGeometry& map, std::span<const LumpName> hexenFloo
                std::to_string(fix.args[2]) + ", 0, 0)";
     fix.activation = walkOver ? "cross" : "use";
     line.facts.fix = fix;
-    for (const auto& chain : chains.chains) {
+    for (const auto& chain : *chains.chains) {
       const SectorFacts first = sectorFacts(map.sectors[at(chain[0])].special);
       if (first.hexenSpecial)
         line.facts.notes.push_back("Hexen clears the " + first.heretic + " of " + sectorName(chain[0]) +

@@ -6,6 +6,7 @@
 
 #include "finish/map_finish.h"
 #include "finish/mapinfo.h"
+#include "finish/reconvert.h"
 #include "finish/wad_input.h"
 #include "program/command_line.h"
 #include "program/program.h"
@@ -122,13 +123,19 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (const auto layout = layoutMismatch(converted.header, converted.directory, converted.fileSize))
     return refuse("The converted pwad is not kolvard's conversion of the source: " + *layout + ".");
 
+  // What kolvard writes for the source now: a converted record that differs
+  // was edited after the conversion (or converted from an older source) and
+  // is kept as it stands.
+  const ReconvertedLumps reconverted = reconvertSource(files, sourcePath);
   const std::vector<MapPlace> places = mapPlaces(source.directory);
   std::vector<LumpName> markers;
   for (const MapPlace& p : places) markers.push_back(p.marker);
+  markers = oneMarkerPerHereticMap(markers);
   const KeyLocks locks = keyLocks(tables);
   std::vector<MapResult> results;
   results.reserve(places.size());
   std::map<std::size_t, const Bytes*> changed;  // converted entry: its finished bytes
+  std::string list;                             // the maps' list, as each is finished
   for (const MapPlace& p : places) {
     console.write("Finishing Map \"" + shownName(p.marker) + "\"... ");
     if (!p.inHereticOrder) {
@@ -144,14 +151,28 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
                                    sourceLump(kSubsectorsAfterMarker), sourceLump(kNodesAfterMarker)};
       const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
                                     convertedLump(kSectorsAfterMarker), convertedLump(kBehaviorAfterMarker)};
-      results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));
-      const MapResult& r = results.back();
+      auto differing = [&](std::size_t after, const Bytes& lump, std::size_t recordSize) {
+        const auto expected = reconverted.find(static_cast<std::int64_t>(p.source + after) + 1);
+        return expected == reconverted.end() ? std::set<std::int64_t>{}
+                                             : differingRecords(expected->second, lump, recordSize);
+      };
+      const EditedRecords edited{differing(kThingsAfterMarker, hexen.things, HexenThing::kSize),
+                                 differing(kLinedefsAfterMarker, hexen.linedefs, HexenLinedef::kSize),
+                                 differing(kSectorsAfterMarker, hexen.sectors, Sector::kSize)};
+      results.push_back(finishMap(p.marker, markers, locks, heretic, hexen, edited));
+      MapResult& r = results.back();
       changed[p.converted + kThingsAfterMarker] = &r.finished.things;
       changed[p.converted + kLinedefsAfterMarker] = &r.finished.linedefs;
       changed[p.converted + kSectorsAfterMarker] = &r.finished.sectors;
       // A map whose scripts kolvard-finish compiles gets a larger BEHAVIOR.
       if (!r.finished.behavior.empty()) changed[p.converted + kBehaviorAfterMarker] = &r.finished.behavior;
     }
+    // Listed now: what the list needs of the map's geometry and facts goes
+    // with it, and only the finished lumps stay until they are written.
+    MapResult& r = results.back();
+    list += finishListText(r);
+    r.geometry = {};
+    r.facts = {};
     console.line("done!");
   }
   closeWadInput(files, source);
@@ -159,7 +180,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (results.empty())
     console.line("The source pwad holds no Heretic map: nothing to finish.");
   else
-    console.write(finishListText(results));
+    console.write(list);
   // MAPINFO: the source's own reaches the finished PWAD as kolvard copied it.
   std::vector<AddedLump> added;
   if (!results.empty()) {

@@ -159,8 +159,9 @@ void finishScripts(MapResult& out, const Bytes& convertedBehavior) {
 }  // namespace
 
 MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
-                    const SourceMapLumps& source, const ConvertedMapLumps& converted) {
+                    const SourceMapLumps& source, const ConvertedMapLumps& converted, const EditedRecords& edited) {
   MapResult out = skippedMap(marker, "");
+  out.edited = edited;
   out.geometry = buildMapGeometry({source.vertexes, source.linedefs, source.sidedefs, source.sectors, source.segs,
                                    source.subsectors, source.nodes});
   const std::vector<HereticThing> things = decodeRecords<HereticThing>(source.things);
@@ -188,21 +189,22 @@ MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, c
   // with the directory), so records correspond by index.
   out.finished = converted;
   for (const LineFinding& f : out.facts.lines) {
-    if (!f.facts.fix || static_cast<std::size_t>(f.line) >= lines.size()) continue;
+    if (!f.facts.fix || static_cast<std::size_t>(f.line) >= lines.size() || edited.lines.contains(f.line)) continue;
     HexenLinedef& line = lines[static_cast<std::size_t>(f.line)];
     applyLineFix(*f.facts.fix, line);
     encodeAt(line, out.finished.linedefs, static_cast<std::size_t>(f.line));
     ++out.fixed[f.facts.kind];
   }
   for (const SectorFinding& f : out.facts.sectors) {
-    if (!f.hexenSpecial || static_cast<std::size_t>(f.sector) >= sectors.size()) continue;
+    if (!f.hexenSpecial || static_cast<std::size_t>(f.sector) >= sectors.size() || edited.sectors.contains(f.sector))
+      continue;
     Sector& sector = sectors[static_cast<std::size_t>(f.sector)];
     sector.special = *f.hexenSpecial;
     encodeAt(sector, out.finished.sectors, static_cast<std::size_t>(f.sector));
     ++out.fixed[f.kind];
   }
   for (const ThingFinding& f : out.facts.things) {
-    if (static_cast<std::size_t>(f.thing) >= hexenThings.size()) continue;
+    if (static_cast<std::size_t>(f.thing) >= hexenThings.size() || edited.things.contains(f.thing)) continue;
     HexenThing thing = hexenThings[static_cast<std::size_t>(f.thing)];
     thing.options = f.to;
     encodeAt(thing, out.finished.things, static_cast<std::size_t>(f.thing));
@@ -241,8 +243,16 @@ void mapText(std::ostringstream& out, const MapResult& m) {
     }
   }
 
-  std::ostringstream notFixed, notes;
+  std::ostringstream notFixed, notes, edited;
+  PointBudget points;  // one for the map's listing
+  for (std::int64_t i : m.edited.lines) instance(edited, locationText(locateLine(g, i)), {});
+  for (std::int64_t i : m.edited.sectors) instance(edited, locationText(locateSector(g, i, points)), {});
+  const std::vector<HexenThing> things = decodeRecords<HexenThing>(m.finished.things);
+  for (std::int64_t i : m.edited.things)
+    if (static_cast<std::size_t>(i) < things.size())
+      instance(edited, locationText(locateThing(i, things[static_cast<std::size_t>(i)])), {});
   for (const LineFinding& f : m.facts.lines) {
+    if (m.edited.lines.contains(f.line)) continue;
     const std::string where = locationText(locateLine(g, f.line));
     if (!f.facts.fix) {
       instance(notFixed, where, {f.facts.reason});
@@ -253,9 +263,9 @@ void mapText(std::ostringstream& out, const MapResult& m) {
     }
   }
   std::map<std::string, std::int64_t> sectorNotes;  // the same note for many sectors, once
-  PointBudget points;  // one for the map's listing
   std::ostringstream scripts;
   for (const SectorFinding& f : m.facts.sectors) {
+    if (m.edited.sectors.contains(f.sector)) continue;
     if (!f.script.empty())
       instance(scripts, locationText(locateSector(g, f.sector, points)), {"Heretic: " + f.heretic, f.script});
     else if (!f.hexenSpecial)
@@ -282,10 +292,11 @@ void mapText(std::ostringstream& out, const MapResult& m) {
     if (shown < limit.lines.size()) appendWrapped(limits, "and " + std::to_string(limit.lines.size() - shown) + " more", 6);
   }
 
-  if (m.fixed.empty() && notFixed.str().empty()) out << "  Nothing to fix." << kEnd;
+  if (m.fixed.empty() && notFixed.str().empty() && edited.str().empty()) out << "  Nothing to fix." << kEnd;
   if (!scripts.str().empty()) out << "  Started by script:" << kEnd << scripts.str();
   if (!notFixed.str().empty()) out << "  Not fixed:" << kEnd << notFixed.str();
   if (!limits.empty()) out << "  Hexen cannot do as Heretic:" << kEnd << limits;
+  if (!edited.str().empty()) out << "  Kept as they stand, edited after conversion:" << kEnd << edited.str();
   if (!notes.str().empty()) out << "  Notes:" << kEnd << notes.str();
 }
 
@@ -294,6 +305,12 @@ void mapText(std::ostringstream& out, const MapResult& m) {
 std::string finishListText(const std::vector<MapResult>& maps) {
   std::ostringstream out;
   for (const MapResult& m : maps) mapText(out, m);
+  return out.str();
+}
+
+std::string finishListText(const MapResult& map) {
+  std::ostringstream out;
+  mapText(out, map);
   return out.str();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +58,14 @@ struct ConvertedMapLumps {
   Bytes behavior;  // finished: kolvard's scripts and kolvard-finish's, or empty when it stays as converted
 };
 
+// The records of a map's converted lumps that differ from what kolvard
+// writes for the source (hand edits, or a conversion of an older source):
+// each is kept as it stands, never fixed over, and listed.
+struct EditedRecords {
+  std::set<std::int64_t> things, lines, sectors;
+  bool empty() const { return things.empty() && lines.empty() && sectors.empty(); }
+};
+
 struct MapResult {
   std::string marker;       // as stored in the source
   std::string hexenMarker;  // the MAPxx kolvard gave it
@@ -65,10 +74,12 @@ struct MapResult {
   MapFacts facts;
   ConvertedMapLumps finished;  // the converted lumps with the fixes applied
   std::map<FixKind, std::int64_t> fixed;
+  EditedRecords edited;
 };
 
 MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
-                    const SourceMapLumps& source, const ConvertedMapLumps& converted);
+                    const SourceMapLumps& source, const ConvertedMapLumps& converted,
+                    const EditedRecords& edited = {});
 // A map that is not in Heretic's lump order is listed, not changed.
 MapResult skippedMap(const LumpName& marker, std::string why);
 
@@ -76,5 +87,8 @@ MapResult skippedMap(const LumpName& marker, std::string why);
 // be fixed and what still differs from Heretic, every place located; lines
 // end in CR LF and fit 80 columns.
 std::string finishListText(const std::vector<MapResult>& maps);
+// The same for one map: kolvard-finish lists each map as it is finished, so
+// that only one map's geometry and facts are held at a time.
+std::string finishListText(const MapResult& map);
 
 }  // namespace kolvard

@@ -278,8 +278,10 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector,
       }
       // Without them, the landing search's ray, which costs a pass over the
       // lines.
-      if (budget.rays <= 0) return std::nullopt;
+      const auto tests = static_cast<std::int64_t>(map.linedefs.size());
+      if (budget.rays <= 0 || budget.lineTests < tests) return std::nullopt;
       --budget.rays;
+      budget.lineTests -= tests;
       const RayHit hit = castRay(map, p);
       if (hit.sector == sector && hit.x > p.x) return p;
     }
@@ -290,7 +292,7 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector,
 }  // namespace
 
 SectorLocation locateSector(const MapGeometry& map, std::int64_t sector) {
-  PointBudget own{kRaysPerSector};
+  PointBudget own{kRaysPerSector, kListingLineTests};
   return locateSector(map, sector, own);
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,6 +92,11 @@ struct MapGeometry {
 
 MapGeometry buildMapGeometry(const MapLumps& lumps);
 
+// The source's map geometries by the LINEDEFS entry their lumps are found
+// from; entries whose lumps are the same bytes (the same places and sizes in
+// the file) share one geometry.
+using MapGeometries = std::map<std::int64_t, std::shared_ptr<const MapGeometry>>;
+
 std::optional<MapPoint> vertexAt(const MapGeometry& map, std::int64_t vertex);
 // The sector a sidedef faces, or -1 when the sidedef lies outside SIDEDEFS.
 std::int64_t sideSector(const MapGeometry& map, std::int64_t side);
@@ -118,11 +125,15 @@ LineLocation locateLine(const MapGeometry& map, std::int64_t line);
 
 // The ray casts that the points inside the sectors of one listing may take
 // together. Each cast is a pass over the map's lines, so without a bound a
-// listing of every sector of a map would grow with the square of its size;
-// past it, a sector is located by its box alone.
+// listing of every sector of a map would grow with the square of its size:
+// a listing takes at most 4,096 casts and at most 2^24 line tests in all
+// (about 0.03 s), whatever the map's size; past either, a sector is located
+// by its box alone. Maps up to 4,096 lines get all 4,096 casts.
 inline constexpr std::int64_t kListingPointRays = 4096;
+inline constexpr std::int64_t kListingLineTests = std::int64_t{1} << 24;
 struct PointBudget {
   std::int64_t rays = kListingPointRays;
+  std::int64_t lineTests = kListingLineTests;
 };
 // A sector's place, its point inside searched with the rays left in budget.
 SectorLocation locateSector(const MapGeometry& map, std::int64_t sector, PointBudget& budget);

@@ -730,11 +730,17 @@ std::string pathData(std::span<const PlanSegment> segments) {
 }
 
 std::string outlineData(std::span<const PlanSegment> outline) {
-  // Segments by each of their ends, so a chain can continue from either.
-  std::multimap<std::pair<std::int32_t, std::int32_t>, std::size_t> byEnd;
+  // Segments by each of their ends, so a chain can continue from either; at
+  // each end the segments still unused start at `next`, which only moves
+  // forward, so a vertex that many segments share costs their number once.
+  struct End {
+    std::vector<std::size_t> segments;
+    std::size_t next = 0;
+  };
+  std::map<std::pair<std::int32_t, std::int32_t>, End> byEnd;
   for (std::size_t i = 0; i < outline.size(); ++i) {
-    byEnd.emplace(std::pair(outline[i].from.x, outline[i].from.y), i);
-    byEnd.emplace(std::pair(outline[i].to.x, outline[i].to.y), i);
+    byEnd[std::pair(outline[i].from.x, outline[i].from.y)].segments.push_back(i);
+    byEnd[std::pair(outline[i].to.x, outline[i].to.y)].segments.push_back(i);
   }
   std::vector<bool> used(outline.size(), false);
   std::string out;
@@ -748,12 +754,9 @@ std::string outlineData(std::span<const PlanSegment> outline) {
     appendStep(out, first, at);
     while (at != first) {
       std::size_t next = outline.size();
-      const auto [lo, hi] = byEnd.equal_range(std::pair(at.x, at.y));
-      for (auto it = lo; it != hi; ++it)
-        if (!used[it->second]) {
-          next = it->second;
-          break;
-        }
+      End& end = byEnd.find(std::pair(at.x, at.y))->second;
+      while (end.next < end.segments.size() && used[end.segments[end.next]]) ++end.next;
+      if (end.next < end.segments.size()) next = end.segments[end.next];
       if (next == outline.size()) break;
       used[next] = true;
       const PlanPoint to = outline[next].from == at ? outline[next].to : outline[next].from;

@@ -1,7 +1,5 @@
 #include "program/program.h"
 
-#include "program/temporary.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <csignal>
 #include <exception>
 
+#include "program/temporary.h"
 #include "text/text.h"
 
 namespace kolvard {
@@ -57,6 +56,7 @@ void endOnInterrupt() {
   std::signal(SIGINT, onInterrupt);
   std::signal(SIGTERM, onInterrupt);
   std::signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(onTerminate);
 }
 
 std::string normalisePath(const std::string& path) {

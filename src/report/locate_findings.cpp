@@ -37,11 +37,12 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
 // Places in the source map's geometry; a sector is located once.
 class Locator {
  public:
-  explicit Locator(const std::map<std::int64_t, MapGeometry>& geometries) : geometries_(geometries) {}
+  Locator(const MapGeometries& geometries, SectorPlaces* shared)
+      : geometries_(geometries), places_(shared != nullptr ? *shared : own_) {}
 
   const MapGeometry& geometry(std::int64_t base) const {
     const auto it = geometries_.find(base);
-    return it == geometries_.end() ? emptyGeometry() : it->second;
+    return it == geometries_.end() || !it->second ? emptyGeometry() : *it->second;
   }
 
   FindingPlace line(RecordRef r, std::string detail = {}) const {
@@ -53,12 +54,12 @@ class Locator {
   }
 
   FindingPlace sector(RecordRef r, std::string detail = {}) {
-    const auto key = std::pair(r.base, r.index);
-    auto it = sectors_.find(key);
+    const MapGeometry& g = geometry(r.base);
+    const auto key = std::pair(&g, r.index);
+    auto it = places_.located.find(key);
     // One budget of ray casts for all the sectors a map lists, as the
     // finisher keeps: past it a sector is located by its box alone.
-    if (it == sectors_.end())
-      it = sectors_.emplace(key, locateSector(geometry(r.base), r.index, budgets_[r.base])).first;
+    if (it == places_.located.end()) it = places_.located.emplace(key, locateSector(g, r.index, places_.budgets[&g])).first;
     FindingPlace p;
     p.kind = PlaceKind::sector;
     p.sector = it->second;
@@ -83,9 +84,9 @@ class Locator {
   }
 
  private:
-  const std::map<std::int64_t, MapGeometry>& geometries_;
-  std::map<std::pair<std::int64_t, std::int64_t>, SectorLocation> sectors_;
-  std::map<std::int64_t, PointBudget> budgets_;
+  const MapGeometries& geometries_;
+  SectorPlaces own_;
+  SectorPlaces& places_;
 };
 
 Finding finding(FindingKind kind, std::string title, std::string fix, FixBy by) {
@@ -150,19 +151,25 @@ struct MapContext {
 
 // ---- The map's markers ----------------------------------------------------
 
-void sameHexenMap(std::vector<Finding>& out, const LumpName& marker, std::int64_t markerEntry, const LocateContext& c) {
-  if (markerEntry == 0) return;
-  const LumpName hexen = mapMarkerName(marker);
-  std::vector<std::size_t> same;
-  for (std::size_t i = 0; i < c.markers.size(); ++i)
-    if (mapMarkerName(c.markers[i]) == hexen) same.push_back(i);
-  if (same.size() < 2) return;
+// The places a finding lists at most in its title.
+constexpr std::size_t kTitleNames = 5;
+
+void sameHexenMap(std::vector<Finding>& out, std::int64_t markerEntry, const LocateContext& c) {
+  if (markerEntry == 0 || c.sharedMarkers == nullptr) return;
+  const auto group = c.sharedMarkers->find(markerEntry);
+  if (group == c.sharedMarkers->end()) return;
+  const std::vector<std::size_t>& same = group->second;
+  const LumpName hexen = mapMarkerName(c.markers[same.front()]);
   std::vector<std::string> names;
-  for (std::size_t i : same) names.push_back(shownText(nameToString(c.markers[i])));
+  for (std::size_t i = 0; i < same.size() && i < kTitleNames; ++i)
+    names.push_back(shownText(nameToString(c.markers[same[i]])));
+  // A long group names a handful and counts the rest, so that the title
+  // stays short however many maps share the marker.
+  if (same.size() > kTitleNames) names.push_back(std::to_string(same.size() - kTitleNames) + " more");
   std::string who = names.front();
   for (std::size_t i = 1; i < names.size(); ++i) who += (i + 1 == names.size() ? " and " : ", ") + names[i];
   Finding f = finding(FindingKind::sameHexenMap,
-                      who + (names.size() == 2 ? " both" : " all") + " become " + nameToString(hexen) +
+                      who + (same.size() == 2 ? " both" : " all") + " become " + nameToString(hexen) +
                           "; Hexen loads only the last map of a name, so the others cannot be played.",
                       "Give every map a marker of its own, E1M1 to E5M9, in the source.", FixBy::source);
   for (std::size_t i : same) {
@@ -173,7 +180,7 @@ void sameHexenMap(std::vector<Finding>& out, const LumpName& marker, std::int64_
     p.detail = i == same.back() ? "the one Hexen loads" : "hidden by a later " + nameToString(hexen);
     f.places.push_back(std::move(p));
   }
-  add(out, std::move(f), 1);
+  add(out, std::move(f), static_cast<std::int64_t>(same.size()));
 }
 
 // ---- Names and types ------------------------------------------------------
@@ -398,12 +405,22 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
     if (l.facts.kind == FixKind::stairs) standingLines.insert(l.line);
   for (const SectorFinding& s : facts.sectors)
     if (s.kind == FixKind::stairStep) standingSteps.insert(s.sector);
+  // The lines of a tag share one list of chains: whether a step of it
+  // stands is asked once per list, and its steps are listed once, under
+  // the first of its lines in the finding.
+  using Chains = std::vector<std::vector<std::int64_t>>;
+  std::map<const Chains*, bool> chainsStand;
+  auto stepStands = [&](const Chains* chains) {
+    if (chains == nullptr) return false;
+    auto [it, added] = chainsStand.try_emplace(chains, false);
+    if (added)
+      for (const auto& chain : *chains)
+        for (std::int64_t sector : chain) it->second = it->second || standingSteps.contains(sector);
+    return it->second;
+  };
   std::map<std::int16_t, std::vector<const StairLine*>> bySpecial;
   for (const StairLine& l : facts.stairs.lines) {
-    bool stands = standingLines.contains(l.line);
-    for (const auto& chain : l.chains)
-      for (std::int64_t sector : chain) stands = stands || standingSteps.contains(sector);
-    if (stands) bySpecial[l.hereticSpecial].push_back(&l);
+    if (standingLines.contains(l.line) || stepStands(l.chains.get())) bySpecial[l.hereticSpecial].push_back(&l);
   }
   for (const auto& [special, list] : bySpecial) {
     Finding f = finding(FindingKind::stairs,
@@ -413,6 +430,7 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
                             "Hexen builds stairs only through sectors that carry them.",
                         FixBy::finish);
     bool anyFixed = false;
+    std::map<const Chains*, std::int64_t> listedUnder;  // chains: the line they are listed under
     for (const StairLine* l : list) {
       FindingPlace p = m.locate.line({m.events.linedefsEntry, l->line});
       if (l->facts.fix) {
@@ -421,8 +439,14 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
       } else {
         p.detail = l->facts.reason;
       }
+      const auto [listed, first] =
+          l->chains ? listedUnder.try_emplace(l->chains.get(), l->line) : std::pair(listedUnder.end(), false);
+      if (l->chains && !first && !l->chains->empty())
+        p.detail += (p.detail.empty() ? "" : "; ") + std::string("its steps are those of line ") +
+                    std::to_string(listed->second);
       f.places.push_back(std::move(p));
-      for (const auto& chain : l->chains)
+      if (!first) continue;
+      for (const auto& chain : *l->chains)
         for (std::size_t s = 0; s < chain.size(); ++s) {
           const auto it = stepSpecial.find(chain[s]);
           std::string detail = "step " + std::to_string(s + 1) + " of line " + std::to_string(l->line);
@@ -493,15 +517,19 @@ void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports, const 
                         std::string(teleports ? "Teleport lines made inert: " : "Manual doors left inert: ") +
                             reasonText(reason) + ".",
                         inertFix(reason), FixBy::source);
+    // The first sector of each tag, gathered once per map's geometry: one
+    // pass over the sectors, however many lines ask.
+    std::map<std::int64_t, std::map<std::int16_t, std::size_t>> firstOfTag;
     for (const LineEvent* l : list) {
       std::string detail;
       if (reason == InertReason::noLanding) {
-        const MapGeometry& g = m.locate.geometry(l->record.base);
-        for (std::size_t s = 0; s < g.sectors.size(); ++s)
-          if (g.sectors[s].tag == l->in.tag) {
-            detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " + std::to_string(s);
-            break;
-          }
+        auto [tags, added] = firstOfTag.try_emplace(l->record.base);
+        if (added) {
+          const MapGeometry& g = m.locate.geometry(l->record.base);
+          for (std::size_t s = 0; s < g.sectors.size(); ++s) tags->second.try_emplace(g.sectors[s].tag, s);
+        }
+        if (const auto first = tags->second.find(l->in.tag); first != tags->second.end())
+          detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " + std::to_string(first->second);
       }
       f.places.push_back(m.locate.line(l->record, detail));
     }
@@ -680,11 +708,21 @@ void reusedLandings(std::vector<Finding>& out, MapContext& m) {
 
 }  // namespace
 
+std::map<std::int64_t, std::vector<std::size_t>> sharedMarkerGroups(std::span<const LumpName> markers,
+                                                                    std::span<const std::int64_t> entries) {
+  std::map<LumpName, std::vector<std::size_t>> byHexen;
+  for (std::size_t i = 0; i < markers.size(); ++i) byHexen[mapMarkerName(markers[i])].push_back(i);
+  std::map<std::int64_t, std::vector<std::size_t>> groups;
+  for (auto& [hexen, same] : byHexen)
+    if (same.size() >= 2) groups.emplace(entries[same.front()], std::move(same));
+  return groups;
+}
+
 LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::int64_t markerEntry,
                           const LocateContext& context, const FinishedRecords* finished) {
   LocatedMap located;
   std::vector<Finding>& out = located.findings;
-  Locator locate(*context.geometries);
+  Locator locate(*context.geometries, context.sectorPlaces);
   MapContext m{events, context, locate, *context.tables, *context.lists, hereticMapOf(marker), nameToString(marker), {}};
 
   std::vector<HereticThing> things;
@@ -698,7 +736,7 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   const KeyLocks locks = keyLocks(m.tables);
   MapFactsInput input;
   input.marker = marker;
-  input.markers = context.markers;
+  input.markers = context.hereticMaps;
   input.heretic = &locate.geometry(events.linedefsEntry);
   input.things = things;
   input.converted = events.hexenLines;
@@ -728,7 +766,7 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
       if (sf.kind == FixKind::sectorSpecial && !standingSectors.contains(sf.sector)) ++located.fixedSectors[sf.hereticSpecial];
   }
 
-  sameHexenMap(out, marker, markerEntry, context);
+  sameHexenMap(out, markerEntry, context);
   missingNames(out, m, true);
   missingNames(out, m, false);
   missingThings(out, m);

@@ -68,14 +68,32 @@ struct MapEvents {
   std::vector<NameUse> flats;
 };
 
+// Sector places worked out once per geometry and shared by every map whose
+// lumps are that geometry's, with one budget of ray casts per geometry.
+struct SectorPlaces {
+  std::map<std::pair<const MapGeometry*, std::int64_t>, SectorLocation> located;
+  std::map<const MapGeometry*, PointBudget> budgets;
+};
+
 // What every map's findings are located with.
 struct LocateContext {
   const ConversionTables* tables = nullptr;
   const ReferenceLists* lists = nullptr;
   std::span<const LumpName> markers;                       // every map marker, in directory order
   std::span<const std::int64_t> markerEntries;             // their entries
-  const std::map<std::int64_t, MapGeometry>* geometries = nullptr;  // by base, from the source
+  const MapGeometries* geometries = nullptr;  // by base, from the source
+  // The groups of maps whose markers become one MAPxx, each by the marker
+  // entry of its first map: the places in `markers` of the group. The
+  // group's finding is that map's, once for the PWAD.
+  const std::map<std::int64_t, std::vector<std::size_t>>* sharedMarkers = nullptr;
+  SectorPlaces* sectorPlaces = nullptr;  // none: each map locates its own
+  std::span<const LumpName> hereticMaps;  // oneMarkerPerHereticMap(markers), what exits look at
 };
+
+// The groups of two or more markers that become one MAPxx, as
+// LocateContext::sharedMarkers holds them.
+std::map<std::int64_t, std::vector<std::size_t>> sharedMarkerGroups(std::span<const LumpName> markers,
+                                                                    std::span<const std::int64_t> entries);
 
 // A finished map's records (kolvard-finish's THINGS, LINEDEFS, SECTORS, BEHAVIOR).
 struct FinishedRecords {

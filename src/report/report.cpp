@@ -237,9 +237,12 @@ class ReportObserver final : public ConversionObserver {
 
   // Locates every map's findings in the source's geometries; with a finished
   // map's records (by marker entry), only what still stands in them.
-  void locate(const std::map<std::int64_t, MapGeometry>& geometries,
-              const std::map<std::int64_t, FinishedRecords>& finished) {
-    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries};
+  void locate(const MapGeometries& geometries, const std::map<std::int64_t, FinishedRecords>& finished) {
+    const auto sharedMarkers = sharedMarkerGroups(markers_, markerEntries_);
+    // Maps that share their lumps share their sector places too.
+    SectorPlaces places;
+    const std::vector<LumpName> hereticMaps = oneMarkerPerHereticMap(markers_);
+    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries, &sharedMarkers, &places, hereticMaps};
     std::size_t marker = 0;
     for (std::size_t i = 0; i < report_.maps.size(); ++i) {
       MapFindings& m = report_.maps[i];
@@ -473,7 +476,7 @@ std::vector<std::uint8_t> lumpBytes(WadFiles& wad, std::int64_t entry) {
 
 // The source's maps as stored, before the conversion writes door tags into
 // its working copy: one geometry per LINEDEFS entry the converters use.
-std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
+MapGeometries sourceGeometries(WadFiles& wad) {
   std::set<std::int64_t> bases;
   for (std::int64_t entry = 1; entry <= lumpCount(wad); ++entry) {
     switch (classifyLump(sourceEntry(wad, entry).name)) {
@@ -483,21 +486,39 @@ std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
       default: break;
     }
   }
-  std::map<std::int64_t, MapGeometry> geometries;
+  // Entries whose four lumps lie at the same places with the same sizes are
+  // one geometry, read and decoded once.
+  using Span = std::pair<std::int64_t, std::int64_t>;
+  std::map<std::array<Span, 7>, std::shared_ptr<const MapGeometry>> byLumps;
+  MapGeometries geometries;
   for (std::int64_t base : bases) {
-    const auto lines = lumpBytes(wad, base);
-    const auto sides = lumpBytes(wad, base + kSidedefsFromLinedefs);
-    const auto vertexes = lumpBytes(wad, base + kVertexesFromThings - kLinedefsFromThings);
-    const auto sectors = lumpBytes(wad, base + kSectorsFromLinedefs);
     // The nodes only where the node builder left them in Heretic's order.
     auto named = [&](std::int64_t entry, const char* name) {
-      return entry <= lumpCount(wad) && upperCase(nameToString(sourceEntry(wad, entry).name)) == name ? lumpBytes(wad, entry)
-                                                                                                      : std::vector<std::uint8_t>();
+      return entry >= 1 && entry <= lumpCount(wad) && upperCase(nameToString(sourceEntry(wad, entry).name)) == name;
     };
-    const auto segs = named(base + kSegsFromLinedefs, "SEGS");
-    const auto subsectors = named(base + kSubsectorsFromLinedefs, "SSECTORS");
-    const auto nodes = named(base + kNodesFromLinedefs, "NODES");
-    geometries.emplace(base, buildMapGeometry(MapLumps{vertexes, lines, sides, sectors, segs, subsectors, nodes}));
+    const std::int64_t entries[] = {base,
+                                    base + kSidedefsFromLinedefs,
+                                    base + kVertexesFromThings - kLinedefsFromThings,
+                                    base + kSectorsFromLinedefs,
+                                    named(base + kSegsFromLinedefs, "SEGS") ? base + kSegsFromLinedefs : -1,
+                                    named(base + kSubsectorsFromLinedefs, "SSECTORS") ? base + kSubsectorsFromLinedefs : -1,
+                                    named(base + kNodesFromLinedefs, "NODES") ? base + kNodesFromLinedefs : -1};
+    constexpr std::size_t kLumps = std::size(entries);
+    std::array<Span, kLumps> key;
+    for (std::size_t i = 0; i < kLumps; ++i) {
+      const bool inDirectory = entries[i] >= 1 && entries[i] <= lumpCount(wad);
+      const LumpEntry e = inDirectory ? sourceEntry(wad, entries[i]) : LumpEntry{};
+      key[i] = {inDirectory ? e.filePos : -1, inDirectory ? e.size : 0};
+    }
+    auto& geometry = byLumps[key];
+    if (!geometry) {
+      std::vector<std::uint8_t> lumps[kLumps];
+      for (std::size_t i = 0; i < kLumps; ++i)
+        if (entries[i] >= 1) lumps[i] = lumpBytes(wad, entries[i]);
+      geometry = std::make_shared<const MapGeometry>(
+          buildMapGeometry(MapLumps{lumps[2], lumps[0], lumps[1], lumps[3], lumps[4], lumps[5], lumps[6]}));
+    }
+    geometries.emplace(base, geometry);
   }
   return geometries;
 }

@@ -96,7 +96,7 @@ struct Report {
   std::vector<MapFindings> maps;
   // The source's maps as stored, by the LINEDEFS entry their lumps are found
   // from (MapFindings::linedefsEntry): what the findings are located in.
-  std::map<std::int64_t, MapGeometry> geometries;
+  MapGeometries geometries;
 };
 
 // Counts of one map's findings, or of all of them; kSummaryFields lists them.

@@ -104,7 +104,7 @@ PageMap pageMap(const Report& report, const MapFindings& m) {
   map.marker = m.marker.empty() ? std::string("(lumps before the first map)") : m.marker;
   map.hexenMarker = m.hexenMarker;
   const auto found = report.geometries.find(m.linedefsEntry);
-  const MapGeometry* geometry = found == report.geometries.end() ? nullptr : &found->second;
+  const MapGeometry* geometry = found == report.geometries.end() ? nullptr : found->second.get();
   if (geometry) {
     for (std::size_t i = 0; i < geometry->linedefs.size(); ++i) {
       const auto s = lineSegment(*geometry, static_cast<std::int64_t>(i));

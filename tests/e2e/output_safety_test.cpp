@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/crafted_wads.h"
 #include "support/run_binary.h"
 #include "support/scratch.h"
 
@@ -93,6 +94,37 @@ TEST_F(OutputSafety, AClosedPipeEndsEveryProgramWithAnError) {
     EXPECT_EQ(code, 5);  // EPIPE: a host error of no code of its own
     EXPECT_FALSE(fs::exists(dir / "FINISHED.WAD"));
   }
+}
+
+// Under a memory limit each form of the report either completes or ends
+// with the runtime error 203; never an abort (a lack of memory inside a
+// destructor included).
+TEST_F(OutputSafety, UnderAMemoryLimitTheReportEndsWith203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+#else
+  testing::writeFile(dir / "BIG.WAD", testing::sharedLumps(16, 6000));
+  int ended = 0;
+  for (const char* form : {"", "--json", "--html page.html"})
+    for (int kilobytes = 10000; kilobytes <= 30000; kilobytes += 5000) {
+      SCOPED_TRACE(std::string(form) + " " + std::to_string(kilobytes) + " KB");
+      const std::string limit = "ulimit -v " + std::to_string(kilobytes) + "; ";
+      const std::string command = "cd '" + dir.string() + "' && (" + limit + "exec '" KOLVARD_REPORT_BINARY "' " +
+                                  form + " BIG.WAD) > out.txt 2> err.txt";
+      const int status = std::system(command.c_str());
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      EXPECT_TRUE(code == 0 || code == 203) << code;
+      const testing::Bytes err = testing::readFile(dir / "err.txt");
+      EXPECT_TRUE(err.empty()) << std::string(err.begin(), err.end());
+      if (code == 203) {
+        ++ended;
+        const testing::Bytes out = testing::readFile(dir / "out.txt");
+        EXPECT_TRUE(std::string(out.begin(), out.end()).ends_with("Runtime error 203 at 0005:0001.\r\n"));
+      }
+      EXPECT_FALSE(fs::exists(dir / ".page.html.writing"));
+    }
+  EXPECT_GT(ended, 0);
+#endif
 }
 
 }  // namespace

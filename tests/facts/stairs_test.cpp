@@ -52,7 +52,8 @@ TEST(PlanStairs, HereticsChainBecomesAlternatingSteps) {
     EXPECT_EQ(line.line, 4);
     ASSERT_TRUE(line.facts.fix) << line.facts.reason;
     EXPECT_EQ(*line.facts.fix, c.fix) << c.special;
-    EXPECT_EQ(line.chains, (std::vector<std::vector<std::int64_t>>{{0, 1, 2, 3}}));
+    ASSERT_TRUE(line.chains);
+    EXPECT_EQ(*line.chains, (std::vector<std::vector<std::int64_t>>{{0, 1, 2, 3}}));
     EXPECT_EQ(plan.steps, (std::vector<StairStep>{{1, 26}, {2, 27}, {3, 26}}));
   }
 }

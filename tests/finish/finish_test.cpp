@@ -688,3 +688,88 @@ TEST(Finish, EveryListedSectorOfAHugeMapCostsOnePointBudget) {
 
 }  // namespace
 }  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+// The converted PWAD's first lump of the name, as records, and back.
+template <typename Record>
+std::vector<Record> convertedRecords(const Pipeline& p, const char* name, std::size_t* entry = nullptr) {
+  const ParsedWad conv = p.converted();
+  for (std::size_t i = 0; i < conv.directory.size(); ++i)
+    if (conv.name(i) == name) {
+      if (entry) *entry = i;
+      return unpack<Record>(conv.lump(i));
+    }
+  return {};
+}
+template <typename Record>
+void rewriteConverted(Pipeline& p, std::size_t entry, const std::vector<Record>& records) {
+  const ParsedWad conv = p.converted();
+  const Bytes bytes = pack(records);
+  std::copy(bytes.begin(), bytes.end(), p.fs.files["CONV.WAD"].begin() + conv.directory[entry].filePos);
+}
+template <typename Record>
+std::vector<Record> finishedRecords(const Pipeline& p, std::size_t entry) {
+  return unpack<Record>(p.finished().lump(entry));
+}
+
+TEST(Finish, RecordsEditedAfterConversionAreKeptAndListed) {
+  const Fixture f = fixture();
+  Pipeline p(fixtureWad(f));
+  std::size_t lineEntry = 0, sectorEntry = 0, thingEntry = 0;
+  auto lines = convertedRecords<HexenLinedef>(p, "LINEDEFS", &lineEntry);
+  auto sectors = convertedRecords<Sector>(p, "SECTORS", &sectorEntry);
+  auto things = convertedRecords<HexenThing>(p, "THINGS", &thingEntry);
+  // By hand in an editor: the first exit (line 4) leads to MAP07, the
+  // secret sector flickers, the multiplayer-only thing is cooperative only.
+  lines[4].special = 74;
+  lines[4].args = {7, 0, 0, 0, 0};
+  const auto secret = static_cast<std::size_t>(f.specialSectors.front());
+  sectors[secret].special = 1;
+  things[2].options = 0x0207;
+  rewriteConverted(p, lineEntry, lines);
+  rewriteConverted(p, sectorEntry, sectors);
+  rewriteConverted(p, thingEntry, things);
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+
+  const auto finishedLines = finishedRecords<HexenLinedef>(p, lineEntry);
+  const auto finishedSectors = finishedRecords<Sector>(p, sectorEntry);
+  const auto finishedThings = finishedRecords<HexenThing>(p, thingEntry);
+  EXPECT_EQ(finishedLines[4].special, 74);
+  EXPECT_EQ(finishedLines[4].args, (std::array<std::uint8_t, 5>{7, 0, 0, 0, 0}));
+  EXPECT_EQ(finishedLines[4].flags, lines[4].flags);
+  EXPECT_EQ(finishedSectors[secret].special, 1);
+  EXPECT_EQ(finishedThings[2].options, 0x0207);
+  // The others are fixed as ever.
+  EXPECT_NE(finishedLines[5].special, 0);
+  EXPECT_NE(finishedThings[1].options, things[1].options);
+  const std::string& text = p.console.text();
+  const std::string listed = "  Kept as they stand, edited after conversion:\r\n    line 4 (";
+  EXPECT_NE(text.find(listed), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n    sector " + std::to_string(secret) + " tag 0, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n    thing 2 type "), std::string::npos) << text;
+  EXPECT_NE(text.find("    exits           3\r\n"), std::string::npos) << text;
+}
+
+TEST(Finish, AConversionOfAnOlderSourceKeepsWhatChanged) {
+  Fixture f = fixture();
+  Pipeline p(fixtureWad(f));
+  const auto converted = convertedRecords<HexenThing>(p, "THINGS");
+  // The source moves a thing after the conversion; every count stays.
+  f.m.things[1].x = 900;
+  p.fs.files["SOURCE.WAD"] = fixtureWad(f);
+  std::size_t thingEntry = 0;
+  convertedRecords<HexenThing>(p, "THINGS", &thingEntry);
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+  const auto finished = finishedRecords<HexenThing>(p, thingEntry);
+  EXPECT_EQ(finished[1].x, converted[1].x);              // as converted,
+  EXPECT_EQ(finished[1].options, converted[1].options);  // not fixed over
+  EXPECT_NE(finished[2].options, converted[2].options);  // the others are fixed
+  // Listed as the converted PWAD holds it (Hexen's type).
+  EXPECT_NE(p.console.text().find("edited after conversion:\r\n    thing 1 type 10 at (100,100)\r\n"), std::string::npos)
+      << p.console.text();
+}
+
+}  // namespace
+}  // namespace kolvard

@@ -277,7 +277,7 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        {"deathmatch-thing"}},
       {"two maps that become MAP09",
        [](Fixture&) {}, "E1M9", {"EXMY"}, kTable,
-       "same-hexen-map / source / 1\n"
+       "same-hexen-map / source / 2\n"
        "E1M9 and EXMY both become MAP09; Hexen loads only the last map of a name, so the others cannot be played.\n"
        "Give every map a marker of its own, E1M1 to E5M9, in the source.\n"
        "  entry 1 \"E1M9\": hidden by a later MAP09\n"
