@@ -24,10 +24,7 @@ void usage(Console& console) {
   console.line(" --dry-run     : List the fixes, write nothing");
 }
 
-std::string directoryPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string directoryPart(const std::string& path) { return path.substr(0, fileNameStart(path)); }
 
 // The n-th finishing name: ".NAME.finishing", then with 1, 2, ... behind it.
 constexpr int kFinishingNames = 10000;

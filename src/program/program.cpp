@@ -1,35 +1,16 @@
 #include "program/program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
+#include "files/host_files.h"
 
 namespace kolvard {
 
-namespace {
-extern "C" void onInterrupt(int) { _exit(255); }
-}  // namespace
-
-void openClosedStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is this one, the lower ones being open.
-    const int opened = ::open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) ::close(opened);
-  }
-}
-
-void endOnInterrupt() {
-  std::signal(SIGINT, onInterrupt);
-  std::signal(SIGTERM, onInterrupt);
-  std::signal(SIGPIPE, SIG_IGN);
+std::size_t fileNameStart(const std::string& path) {
+  const std::size_t separator = path.find_last_of(kPathSeparators);
+  return separator == std::string::npos ? 0 : separator + 1;
 }
 
 std::string normalisePath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t nameStart = fileNameStart(path);
   if (path.find('.', nameStart) == std::string::npos) return path + ".wad";
   return path;
 }

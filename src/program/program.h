@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "failure/failure.h"
 #include "files/files.h"
@@ -18,8 +19,18 @@ inline constexpr const char* kWorkingCopy = "$TMPWAD$.WAD";
 void openClosedStandardStreams();
 
 // SIGINT and SIGTERM end the process at once with exit code 255, leaving the
-// files as a failure does; a closed standard output is no signal.
+// files as a failure does; a closed standard output is no signal. On
+// Windows, Ctrl-C, Ctrl-Break and the console's closing do the same.
 void endOnInterrupt();
+
+// The command line's arguments after the program name, as the run keeps
+// paths: the bytes given on POSIX, UTF-8 of the UTF-16 command line on
+// Windows (so names outside the ANSI code page reach the files).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Where a path's file name starts: after its last directory separator ("/";
+// on Windows also "\" and a drive's ":").
+std::size_t fileNameStart(const std::string& path);
 
 // Adds ".wad" to a path whose file name has no extension; nothing else changes.
 std::string normalisePath(const std::string& path);
