@@ -19,11 +19,8 @@ if(KOLVARD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   add_subdirectory(${KOLVARD_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  # As Debian's packages give them: gtest with gmock's headers beside it.
-  add_library(GTest::gtest INTERFACE IMPORTED)
-  target_link_libraries(GTest::gtest INTERFACE gtest)
-  target_include_directories(GTest::gtest INTERFACE ${KOLVARD_GOOGLETEST_SOURCE}/googlemock/include)
-  add_library(GTest::gtest_main INTERFACE IMPORTED)
-  target_link_libraries(GTest::gtest_main INTERFACE gtest_main)
+  # GoogleTest names its targets GTest::gtest and GTest::gtest_main itself;
+  # gmock's headers stand beside gtest's, as Debian's packages install them.
+  target_include_directories(gtest INTERFACE ${KOLVARD_GOOGLETEST_SOURCE}/googlemock/include)
   set(GTest_FOUND TRUE)
 endif()

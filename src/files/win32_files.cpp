@@ -198,10 +198,9 @@ std::wstring wideFromUtf8(const std::string& text) {
   return out;
 }
 
+// A file erased while open elsewhere is gone, as an unlinked POSIX file.
 bool Win32FileSystem::exists(const std::string& path) {
-  if (GetFileAttributesW(wideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  // A file erased while open elsewhere still holds its name.
-  return deletePending();
+  return GetFileAttributesW(wideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Win32FileSystem::sameFile(const std::string& a, const std::string& b) {
