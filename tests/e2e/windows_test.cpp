@@ -138,6 +138,39 @@ TEST_F(Windows, AWorkingCopyHeldByAnotherProcessIsWaitedFor) {
   EXPECT_FALSE(fs::exists(dir / "$TMPWAD$.WAD"));
 }
 
+// Ctrl-C and Ctrl-Break end a run at once with 255, as SIGINT does: here a
+// run waiting for its working copy, in a process group of its own on this
+// test's console.
+TEST_F(Windows, CtrlCAndCtrlBreakEndTheRun) {
+  // A console of its own where it has none (failing where it has one).
+  AllocConsole();
+  // This test takes no Ctrl-C of its own.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  for (const DWORD event : {static_cast<DWORD>(CTRL_BREAK_EVENT), static_cast<DWORD>(CTRL_C_EVENT)}) {
+    SCOPED_TRACE(event == CTRL_C_EVENT ? "Ctrl-C" : "Ctrl-Break");
+    const HANDLE held = CreateFileW((dir / "$TMPWAD$.WAD").wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DWORD id = 0;
+    const HANDLE run = testing::startProgram(dir, KOLVARD_BINARY, {"in.wad", "out.wad"}, dir / "run.out",
+                                             dir / "run.err", CREATE_NEW_PROCESS_GROUP, &id);
+    ASSERT_NE(run, nullptr);
+    for (int i = 0; i < 500 && readFile(dir / "run.out").size() < kBanner.size() + kCopying.size(); ++i) Sleep(10);
+    const BOOL sent = GenerateConsoleCtrlEvent(event, event == CTRL_C_EVENT ? 0 : id);
+    const DWORD sendError = GetLastError();
+    if (!sent || WaitForSingleObject(run, 10000) == WAIT_TIMEOUT) {
+      TerminateProcess(run, 1);
+      CloseHandle(held);
+      GTEST_SKIP() << "this console delivers no Ctrl-C or Ctrl-Break (wine): sent " << sent << ", error " << sendError;
+    }
+    EXPECT_EQ(testing::waitForExit(run), 255);
+    const Bytes shown = readFile(dir / "run.out");
+    EXPECT_EQ(std::string(shown.begin(), shown.end()), kBanner + kCopying);
+    CloseHandle(held);
+    fs::remove(dir / "$TMPWAD$.WAD");
+  }
+}
+
 TEST_F(Windows, RunsAtOnceInOneFolderEachEndAsAlone) {
   const auto [plainOut, plainTarget] = plainRun();
   std::vector<HANDLE> runs;

@@ -84,7 +84,7 @@ inline std::wstring wideOf(const std::string& utf8) {
 // error in the files out and err; returns the process, or nullptr.
 inline HANDLE startProgram(const std::filesystem::path& dir, const std::string& program,
                            const std::vector<std::string>& arguments, const std::filesystem::path& out,
-                           const std::filesystem::path& err) {
+                           const std::filesystem::path& err, DWORD flags = 0, DWORD* id = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const auto openOutput = [&](const std::filesystem::path& p) {
     return CreateFileW(p.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -100,8 +100,9 @@ inline HANDLE startProgram(const std::filesystem::path& dir, const std::string& 
   startup.hStdOutput = outFile;
   startup.hStdError = errFile;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                       dir.wstring().c_str(), &startup, &process);
+  if (started && id != nullptr) *id = process.dwProcessId;
   CloseHandle(outFile);
   CloseHandle(errFile);
   if (!started) return nullptr;
