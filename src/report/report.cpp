@@ -486,8 +486,8 @@ MapGeometries sourceGeometries(WadFiles& wad) {
       default: break;
     }
   }
-  // Entries whose four lumps lie at the same places with the same sizes are
-  // one geometry, read and decoded once.
+  // Entries whose lumps (and nodes) lie at the same places with the same
+  // sizes are one geometry, read and decoded once.
   using Span = std::pair<std::int64_t, std::int64_t>;
   std::map<std::array<Span, 7>, std::shared_ptr<const MapGeometry>> byLumps;
   MapGeometries geometries;
