@@ -373,11 +373,18 @@ SpecialFacts teleportFacts(const HereticLinedef& l, const SpecialContext& c) {
     out.facts.reason = "no sector has tag " + std::to_string(l.tag);
     return out;
   }
+  // The landing in the lowest-numbered sector with the tag, the first of
+  // that sector in THINGS: one pass over the things.
   std::optional<std::size_t> landing;
-  for (std::int64_t s : sectors) {
-    for (std::size_t t = 0; t < c.things().size() && !landing; ++t)
-      if (c.things()[t].type == kHereticLandingType && c.landingSector(t) == s) landing = t;
-    if (landing) break;
+  std::int64_t best = -1;
+  for (std::size_t t = 0; t < c.things().size(); ++t) {
+    if (c.things()[t].type != kHereticLandingType) continue;
+    const std::int64_t s = c.landingSector(t);
+    if (s < 0 || static_cast<std::uint64_t>(s) >= c.map().sectors.size() || c.map().sectors[at(s)].tag != l.tag) continue;
+    if (!landing || s < best) {
+      landing = t;
+      best = s;
+    }
   }
   if (!landing) {
     out.facts.reason = "no landing stands in a sector with tag " + std::to_string(l.tag);
@@ -396,10 +403,26 @@ SpecialFacts teleportFacts(const HereticLinedef& l, const SpecialContext& c) {
 
 }  // namespace
 
+namespace {
+
+SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c);
+
+}  // namespace
+
 SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const KeyLocks* locks) {
   const HereticLinedef& l = c.map().linedefs[at(line)];
   if (isManualDoor(l.special)) return manualDoorFacts(l, c, locks);
-  if (isTeleportSpecial(l.special)) return teleportFacts(l, c);
+  auto& known = c.byTagged();
+  const auto key = std::pair(l.special, l.tag);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  SpecialFacts out = isTeleportSpecial(l.special) ? teleportFacts(l, c) : taggedFacts(l, c);
+  known.emplace(key, out);
+  return out;
+}
+
+namespace {
+
+SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   SpecialFacts out;
   out.facts.kind = FixKind::lineSpecial;
   const Rule* rule = ruleOf(l.special);
@@ -527,5 +550,7 @@ SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const 
   if (!rule->repeat && rule->trigger != S && rule->hexen != 112) out.limits.push_back(LimitKind::usedUpOnFailure);
   return out;
 }
+
+}  // namespace
 
 }  // namespace kolvard
