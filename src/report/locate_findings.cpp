@@ -357,6 +357,10 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       shareFixes(f, notes);
       if (f.fix.empty()) f.fix = "Give each line the special shown beside it.";
       if (kind == FixKind::scroller) f.fix.insert(f.fix.size() - 1, "; its flags stay");
+    } else if (kind == FixKind::keyDoor && reason.rfind("HEXEN.CS", 0) != 0) {
+      // No sector behind the line: no table line can make a door of it.
+      f.by = FixBy::source;
+      f.fix = "Give the line a back side on the door's sector, for kolvard-finish to lock the door.";
     } else if (kind == FixKind::keyDoor) {
       const KeyColour colour = *doorKey(special);
       f.by = FixBy::table;

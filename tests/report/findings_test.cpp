@@ -131,6 +131,13 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "Give the lines special 13 Door_LockedRaise(0, 16, 0, 1), use.\n"
        "  line 12 (64,64)-(64,128) special 32 tag 0\n"
        "  line 13 (64,128)-(64,64) special 32 tag 0\n"},
+      {"a blue-key door without a back side",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 26); }, "E1M1", {}, kTable,
+       "key-door / source / 1\n"
+       "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
+       "Give the line a back side on the door's sector, for kolvard-finish to lock the door.\n"
+       "  line 4 (64,64)-(64,128) special 26 tag 0: the line has no back side on a sector: no door to open\n",
+       {"inert-door"}},
       {"a yellow-key door the table has no key for",
        [](Fixture& f) {
          const auto door = f.map.room(512, 0, 640, 256);
