@@ -682,11 +682,11 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
     for (const SectorFinding& sf : facts.sectors)
       if (sf.kind == FixKind::sectorSpecial) standingSectors.insert(sf.sector);
     // Key doors were translated, so only the others count as untranslated.
-    for (const LineFinding& l : all.lines)
-      if (l.facts.kind != FixKind::keyDoor && !standingLines.contains(l.line)) {
-        ++located.fixedLines[l.hereticSpecial];
-        located.fixedInertLines.insert(l.line);
-      }
+    for (const LineFinding& l : all.lines) {
+      if (standingLines.contains(l.line)) continue;
+      located.fixedInertLines.insert(l.line);
+      if (l.facts.kind != FixKind::keyDoor) ++located.fixedLines[l.hereticSpecial];
+    }
     for (const SectorFinding& sf : all.sectors)
       if (sf.kind == FixKind::sectorSpecial && !standingSectors.contains(sf.sector)) ++located.fixedSectors[sf.hereticSpecial];
   }
