@@ -124,6 +124,14 @@ TEST(FinishSpecials, EverySpecialItsExactRecord) {
     box(m, room, static_cast<std::int16_t>(40 * tag), 1000, tag, 64);
     ++tag;
   }
+  // Tag 0 names every untagged sector, a door sector kolvard tagged no
+  // more; a tag past 255 no byte names: both stay as converted.
+  for (int special : {2, 18, 62, 73, 103}) {
+    const auto s = static_cast<std::int16_t>(special);
+    unchanged.push_back({carrier(s, 0), s});
+    unchanged.push_back({carrier(s, 300), s});
+  }
+  box(m, room, 3900, 1000, 300, 64);
   // Manual doors: each on a sector of its own behind it.
   const struct {
     std::int16_t special;
