@@ -44,6 +44,7 @@ enum class LimitKind {
   crushers,          // how Heretic's crushers move on a thing and rise
   slowOnThings,      // Heretic's lowering ceilings slow down on a thing
   crusherRestart,    // a stopped crusher started again
+  nearestFloorTop,   // a repeatable raise to the next floor used again at the top
   valueAtStart,      // a value computed from the map as it starts
 };
 std::string limitText(LimitKind kind);

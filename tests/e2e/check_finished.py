@@ -143,6 +143,12 @@ def expected_record(m, sl, things_table, cl=None, things=None, landings=None):
         # Heretic's floor crusher stops at its lowest neighbouring ceiling - 8, Hexen's at its own - 8.
         if any(min([1 << 30] + [m.sectors[n].z_ceil for n in neighbours(m, i)]) < m.sectors[i].z_ceil for i in tagged):
             return None
+    if sl.action in (18, 20, 22, 47, 68, 69, 95):
+        # Hexen's P_FindNextHighestFloor gives height 0 where no neighbouring floor is higher, and holds 20.
+        for i in tagged:
+            higher = sum(1 for n in neighbours(m, i) if m.sectors[n].z_floor > m.sectors[i].z_floor)
+            if not 1 <= higher <= 20:
+                return None
     if sl.action in (57, 74) and len(tagged) != 1:
         return None  # Hexen's Ceiling_CrushStop stops one crusher of the tag
     if sl.action in MANUAL or sl.action in KEY_DOORS:

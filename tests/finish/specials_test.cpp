@@ -116,7 +116,9 @@ TEST(FinishSpecials, EverySpecialItsExactRecord) {
   };
   for (const Row& r : kTagged) {
     carriers.push_back({carrier(r.special, tag), &r});
-    box(m, room, static_cast<std::int16_t>(40 * tag), 1000, tag, 64);
+    // The floors raised to the next floor lie below the room's, which Hexen's
+    // search needs (with no higher floor it gives height 0).
+    box(m, room, static_cast<std::int16_t>(40 * tag), 1000, tag, r.hexen == 25 ? -64 : 64);
     ++tag;
   }
   for (std::int16_t s : kAsConverted) {
@@ -314,7 +316,7 @@ TEST(FinishSpecials, WhatHexenCannotDoListedOncePerKind) {
   std::swap(door.frontSide, door.backSide);
   std::swap(door.v1, door.v2);
   door.special = 1;
-  box(m, room, 300, 100, 5);
+  box(m, room, 300, 100, 5, -64);
   m.linedefs[0].special = 16;  // closes the door, which opens again after 30 s
   m.linedefs[0].tag = 5;
   m.linedefs[1].special = 76;
