@@ -364,6 +364,10 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       shareFixes(f, notes);
       if (f.fix.empty()) f.fix = "Give each line the special shown beside it.";
       if (kind == FixKind::scroller) f.fix.insert(f.fix.size() - 1, "; its flags stay");
+    } else if (kind == FixKind::keyDoor && reason.rfind("HEXEN.CS", 0) != 0) {
+      // No sector behind the line: no table line can make a door of it.
+      f.by = FixBy::source;
+      f.fix = "Give the line a back side on the door's sector, for kolvard-finish to lock the door.";
     } else if (kind == FixKind::keyDoor) {
       const KeyColour colour = *doorKey(special);
       f.by = FixBy::table;
@@ -757,11 +761,11 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
     for (const SectorFinding& sf : facts.sectors)
       if (sf.kind == FixKind::sectorSpecial) standingSectors.insert(sf.sector);
     // Key doors were translated, so only the others count as untranslated.
-    for (const LineFinding& l : all.lines)
-      if (l.facts.kind != FixKind::keyDoor && !standingLines.contains(l.line)) {
-        ++located.fixedLines[l.hereticSpecial];
-        located.fixedInertLines.insert(l.line);
-      }
+    for (const LineFinding& l : all.lines) {
+      if (standingLines.contains(l.line)) continue;
+      located.fixedInertLines.insert(l.line);
+      if (l.facts.kind != FixKind::keyDoor) ++located.fixedLines[l.hereticSpecial];
+    }
     for (const SectorFinding& sf : all.sectors)
       if (sf.kind == FixKind::sectorSpecial && !standingSectors.contains(sf.sector)) ++located.fixedSectors[sf.hereticSpecial];
   }
