@@ -10,6 +10,8 @@
 
 #include "driver/run.h"
 #include "finish/finish.h"
+#include "finish/map_finish.h"
+#include "finish/mapinfo.h"
 #include "support/fake_files.h"
 #include "support/wad_builder.h"
 
@@ -286,6 +288,24 @@ TEST(MapScripts, EachBossKind) {
     EXPECT_EQ(t[3].tid, std::string(c.marker) == "E1M8" ? 0 : 1);
     EXPECT_NE(f.console.find("Boss floors: Heretic lowers the 2 sectors tagged 666"), std::string::npos) << f.console;
   }
+}
+
+TEST(MapScripts, TheFinishedLayoutPassesTheChecks) {
+  // A larger BEHAVIOR in E1M1, none in E1M2, the MAPINFO at the end: the
+  // lumps back to back, the directory behind them, the source's entries.
+  testing::WadBuilder wad;
+  litMap({{1}, {8}, {10}}).addTo(wad, "E1M1");
+  litMap({}).addTo(wad, "E1M2");
+  const Bytes source = wad.build();
+  const Finished f = finishWad(source);
+  EXPECT_GT(f.behavior().size(), f.conv.lump(11).size());
+  EXPECT_EQ(f.behavior(12), f.conv.lump(23));
+  EXPECT_EQ(layoutMismatch(f.fin.header, f.fin.directory, static_cast<std::int64_t>(f.fin.bytes.size())), std::nullopt);
+  EXPECT_EQ(finishedMismatch(parseWad(source).directory, f.fin.directory), std::nullopt);
+  // A second MAPINFO makes it no finish of the source.
+  std::vector<LumpEntry> twice = f.fin.directory;
+  twice.push_back(twice.back());
+  EXPECT_NE(finishedMismatch(parseWad(source).directory, twice), std::nullopt);
 }
 
 TEST(MapScripts, ABossMapWithoutItsBossIsListed) {
