@@ -134,11 +134,12 @@ void finishScripts(MapResult& out, const Bytes& convertedBehavior) {
   const auto behavior = finishedBehavior(plan, convertedBehavior);
   if (!behavior) {
     out.facts.notes.push_back("the converted BEHAVIOR is not kolvard's script lump: no script is added");
-    for (SectorFinding& f : out.facts.sectors)
-      if (!f.script.empty()) {
-        f.reason = "no script: the converted BEHAVIOR takes none";
-        f.script.clear();
-      }
+    for (const SectorScript& s : plan.sectors)
+      for (SectorFinding& f : out.facts.sectors)
+        if (f.sector == s.sector && !f.script.empty() && !s.calls.empty()) {
+          f.reason = "no script: the converted BEHAVIOR takes none";
+          f.script.clear();
+        }
     if (out.facts.scripts.boss) out.facts.scripts.boss->reason = "the converted BEHAVIOR takes no script";
     return;
   }

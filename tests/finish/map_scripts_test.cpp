@@ -308,6 +308,29 @@ TEST(MapScripts, TheFinishedLayoutPassesTheChecks) {
   EXPECT_NE(finishedMismatch(parseWad(source).directory, twice), std::nullopt);
 }
 
+TEST(MapScripts, AConvertedBehaviorThatTakesNoScriptIsListed) {
+  testing::FakeFileSystem fs;
+  fs.files["SOURCE.WAD"] = wadOf(litMap({{1}}));
+  fs.files["HEXEN.CS"] = defaultTable();
+  testing::CapturedConsole kolvardConsole, console;
+  ASSERT_EQ(runConversion(fs, kolvardConsole, {"SOURCE.WAD", "CONV.WAD"}), 0);
+  // The converted PWAD again, its BEHAVIOR's directory offset out of the lump.
+  const ParsedWad conv = parseWad(fs.files.at("CONV.WAD"));
+  testing::WadBuilder edited;
+  for (std::size_t i = 0; i < conv.directory.size(); ++i) {
+    Bytes lump = conv.lump(i);
+    if (conv.name(i) == "BEHAVIOR") lump[5] = 0x7F;
+    edited.lump(conv.directory[i].name, lump);
+  }
+  fs.files["CONV.WAD"] = edited.build();
+  ASSERT_EQ(runFinish(fs, console, {"SOURCE.WAD", "CONV.WAD", "FIN.WAD"}), 0) << console.text();
+  const ParsedWad fin = parseWad(fs.files.at("FIN.WAD"));
+  EXPECT_EQ(fin.lump(11), parseWad(fs.files.at("CONV.WAD")).lump(11));
+  EXPECT_EQ(unpack<Sector>(fin.lump(8))[1].tag, 0);
+  EXPECT_NE(console.text().find("no script: the converted BEHAVIOR takes none"), std::string::npos) << console.text();
+  EXPECT_NE(console.text().find("the converted BEHAVIOR is not kolvard's script lump"), std::string::npos);
+}
+
 TEST(MapScripts, ABossMapWithoutItsBossIsListed) {
   const Finished f = finishWad(wadOf(litMap({{0, 666}}), "E1M8"));
   EXPECT_EQ(f.behavior(), f.conv.lump(11));
