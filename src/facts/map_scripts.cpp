@@ -237,13 +237,38 @@ ScriptPlan planScripts(const ScriptInput& input) {
   }
 
   // A tag names every sector that carries it: the script may name a sector's
-  // own tag only where all of them start the same.
-  std::map<std::int16_t, std::vector<const SectorScript*>> byTag;
+  // own tag only where all of them start the same. Per tag, the first sector
+  // that starts nothing, else the first whose start differs from the first
+  // sector's: one pass, whatever the map's size.
   std::map<std::int64_t, const SectorScript*> bySector;
-  for (const SectorScript& s : plan.sectors) {
-    byTag[tags[static_cast<std::size_t>(s.sector)]].push_back(&s);
-    bySector[s.sector] = &s;
+  for (const SectorScript& s : plan.sectors) bySector[s.sector] = &s;
+  auto sameStart = [](const SectorScript* a, const SectorScript* b) {
+    return a && b && a->calls == b->calls && a->delay == b->delay;
+  };
+  struct TagGroup {
+    std::int64_t first = -1, startsNothing = -1, differsFromFirst = -1;
+  };
+  std::map<std::int16_t, TagGroup> groups;
+  for (std::size_t o = 0; o < count; ++o) {
+    if (tags[o] == 0) continue;
+    TagGroup& group = groups[tags[o]];
+    const auto sector = static_cast<std::int64_t>(o);
+    const auto it = bySector.find(sector);
+    const SectorScript* script = it == bySector.end() ? nullptr : it->second;
+    if (!script) {
+      if (group.startsNothing < 0) group.startsNothing = sector;
+      continue;
+    }
+    if (group.first < 0) group.first = sector;
+    else if (group.differsFromFirst < 0 && !sameStart(script, bySector[group.first])) group.differsFromFirst = sector;
   }
+  // Another sector of s's tag that does not start as s does, or -1.
+  auto otherOf = [&](const SectorScript& s, std::int16_t tag) -> std::int64_t {
+    const TagGroup& group = groups[tag];
+    if (group.startsNothing >= 0) return group.startsNothing;
+    if (group.differsFromFirst < 0) return -1;
+    return sameStart(&s, bySector[group.first]) ? group.differsFromFirst : group.first;
+  };
   std::map<std::pair<std::vector<ScriptCall>, std::int32_t>, std::uint8_t> untaggedGroups;
   for (SectorScript& s : plan.sectors) {
     if (!s.reason.empty()) continue;
@@ -271,13 +296,7 @@ ScriptPlan planScripts(const ScriptInput& input) {
       s.reason = "its tag " + std::to_string(tag) + " does not fit a byte argument";
       continue;
     } else {
-      std::int64_t other = -1;
-      for (std::size_t o = 0; o < count && other < 0; ++o) {
-        if (tags[o] != tag || static_cast<std::int64_t>(o) == s.sector) continue;
-        const auto it = bySector.find(static_cast<std::int64_t>(o));
-        if (it == bySector.end() || it->second->calls != s.calls || it->second->delay != s.delay)
-          other = static_cast<std::int64_t>(o);
-      }
+      const std::int64_t other = otherOf(s, tag);
       if (other >= 0) {
         s.reason = "its tag " + std::to_string(tag) + " is also sector " + std::to_string(other) +
                    "'s, which Heretic does not start the same way";
