@@ -134,8 +134,10 @@ void finishScripts(MapResult& out, const Bytes& convertedBehavior) {
   const auto behavior = finishedBehavior(plan, convertedBehavior);
   if (!behavior) {
     out.facts.notes.push_back("the converted BEHAVIOR is not kolvard's script lump: no script is added");
+    std::map<std::int64_t, bool> needsScript;
+    for (const SectorScript& s : plan.sectors) needsScript[s.sector] = !s.calls.empty();
     for (SectorFinding& f : out.facts.sectors)
-      if (!f.script.empty()) {
+      if (!f.script.empty() && needsScript[f.sector]) {
         f.reason = "no script: the converted BEHAVIOR takes none";
         f.script.clear();
       }
