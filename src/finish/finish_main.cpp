@@ -7,5 +7,6 @@ int main(int argc, char** argv) {
   kolvard::endOnInterrupt();
   kolvard::PosixFileSystem files;
   kolvard::StdoutConsole console;
-  return kolvard::runProgram(console, [&] { return kolvard::runFinish(files, console, std::vector<std::string>(argv + 1, argv + argc)); });
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return kolvard::runProgram(console, [&] { return kolvard::runFinish(files, console, arguments); });
 }

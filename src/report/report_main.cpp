@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   kolvard::ReadOnlyOverlay files(disk);
   kolvard::StdoutConsole console;
   // The report writes nothing but the page of --html, which goes to the disk.
-  return kolvard::runProgram(console, [&] { return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc), &disk); });
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return kolvard::runProgram(console, [&] { return kolvard::runReport(files, console, arguments, &disk); });
 }
