@@ -322,6 +322,12 @@ std::int32_t lowestCeilingSurrounding(const MapGeometry& map, std::int64_t secto
   return height;
 }
 
+std::int32_t lowestLightSurrounding(const MapGeometry& map, std::int64_t sector) {
+  std::int32_t light = map.sectors[at(sector)].lightLevel;
+  for (std::int64_t n : neighbourSectors(map, sector)) light = std::min<std::int32_t>(light, map.sectors[at(n)].lightLevel);
+  return light;
+}
+
 namespace {
 
 // Heretic's manual doors act on the line's back sector (H/p_doors.c
@@ -498,11 +504,8 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
     }
     case Form::darkestLight: {
       // H/p_lights.c EV_TurnTagLightsOff: each sector its darkest neighbour's.
-      const Alike dark = alike(sectors, [&](std::int64_t s) {
-        std::int32_t min = sector(s).lightLevel;
-        for (std::int64_t n : neighbourSectors(map, s)) min = std::min<std::int32_t>(min, sector(n).lightLevel);
-        return min;
-      }, "the light they take");
+      const Alike dark = alike(sectors, [&](std::int64_t s) { return lowestLightSurrounding(map, s); },
+                               "the light they take");
       if (!value(dark, 1, "the light")) return out;
       break;
     }
