@@ -411,27 +411,6 @@ SpecialFacts teleportFacts(const HereticLinedef& l, const SpecialContext& c) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
-SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c);
-
-}  // namespace
-
-SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const KeyLocks* locks) {
-  const HereticLinedef& l = c.map().linedefs[at(line)];
-  if (isManualDoor(l.special)) return manualDoorFacts(l, c, locks);
-  auto& known = c.byTagged();
-  const auto key = std::pair(l.special, l.tag);
-  if (const auto it = known.find(key); it != known.end()) return it->second;
-  SpecialFacts out = isTeleportSpecial(l.special) ? teleportFacts(l, c) : taggedFacts(l, c);
-  known.emplace(key, out);
-  return out;
-}
-
-namespace {
-
 SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   SpecialFacts out;
   out.facts.kind = FixKind::lineSpecial;
@@ -579,5 +558,16 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
 }
 
 }  // namespace
+
+SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const KeyLocks* locks) {
+  const HereticLinedef& l = c.map().linedefs[at(line)];
+  if (isManualDoor(l.special)) return manualDoorFacts(l, c, locks);
+  auto& known = c.byTagged();
+  const auto key = std::pair(l.special, l.tag);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  SpecialFacts out = isTeleportSpecial(l.special) ? teleportFacts(l, c) : taggedFacts(l, c);
+  known.emplace(key, out);
+  return out;
+}
 
 }  // namespace kolvard
