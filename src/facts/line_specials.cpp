@@ -433,11 +433,17 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   }
   const auto tag = static_cast<std::uint8_t>(l.tag);
   const std::vector<std::int64_t>& sectors = c.tagged(l.tag);
+  // The forms that work out a value or a condition from the tagged sectors
+  // need one; a crusher stop says how many it names.
+  if (sectors.empty() && rule->form != Form::tagged && rule->form != Form::crushStop) {
+    out.facts.reason = "no sector has tag " + std::to_string(l.tag);
+    return out;
+  }
   const MapGeometry& map = c.map();
   std::array<std::uint8_t, 5> args{tag, rule->a2, rule->a3, rule->a4, 0};
   auto value = [&](Alike a, std::size_t arg, const char* what) -> bool {
     if (!a.value) {
-      out.facts.reason = a.problem.empty() ? "no sector has tag " + std::to_string(l.tag) : a.problem;
+      out.facts.reason = a.problem;
       return false;
     }
     const auto byte = asByte(*a.value);
@@ -491,10 +497,6 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
     case Form::raiseCrush:
       // Heretic raises to the lowest neighbouring ceiling (no higher than
       // its own) - 8, Hexen to its own ceiling - 8 (X/p_floor.c EV_DoFloor).
-      if (sectors.empty()) {
-        out.facts.reason = "no sector has tag " + std::to_string(l.tag);
-        return out;
-      }
       for (std::int64_t s : sectors)
         if (lowestCeilingSurrounding(map, s) < sector(s).ceilingHeight) {
           out.facts.reason = sectorName(s) + " stops below its own ceiling in Heretic, at its lowest neighbouring "
@@ -519,10 +521,6 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
       // Hexen's P_FindNextHighestFloor (X/p_spec.c) gives height 0 where no
       // neighbouring floor is higher, and holds 20 of them; Heretic's
       // (H/p_spec.c) keeps the floor where it is.
-      if (sectors.empty()) {
-        out.facts.reason = "no sector has tag " + std::to_string(l.tag);
-        return out;
-      }
       for (std::int64_t s : sectors) {
         std::size_t higher = 0;
         for (std::int64_t n : neighbourSectors(map, s)) higher += sector(n).floorHeight > sector(s).floorHeight;
