@@ -74,7 +74,7 @@ const std::vector<Rule>& rules() {
       // raiseAndChange: PLATSPEED / 2, the front sector's flat at once.
       {14, S, false, Form::tagged, 23, 4, 32, 0, "", flat},
       {15, S, false, Form::tagged, 23, 4, 24, 0, "", flat},
-      {16, W, false, Form::none, 0, 0, 0, 0, kReopen, {}},
+      {16, W, false, Form::none, 0, 0, 0, 0, kReopen, {L::reopeningDoor}},
       {17, W, false, Form::none, 0, 0, 0, 0, kStrobe, {}},
       {18, S, false, Form::nearestFloor, 25, kFloorSpeed, 0, 0, "", {}},
       {19, W, false, Form::tagged, 22, kFloorSpeed, 0, 0, "", {}},
@@ -124,7 +124,7 @@ const std::vector<Rule>& rules() {
       {73, W, true, Form::tagged, 42, 8, kCrushDamage, 0, "", crusher},
       {74, W, true, Form::crushStop, 44, 0, 0, 0, "", {L::crusherRestart}},
       {75, W, true, Form::tagged, 10, kDoorSpeed, 0, 0, "", {}},
-      {76, W, true, Form::none, 0, 0, 0, 0, kReopen, {}},
+      {76, W, true, Form::none, 0, 0, 0, 0, kReopen, {L::reopeningDoor}},
       {77, W, true, Form::tagged, 42, 16, kCrushDamage, 0, "", crusher},
       {79, W, true, Form::tagged, 112, 35, 0, 0, "", {}},
       {80, W, true, Form::brightestLight, 112, 0, 0, 0, "", {L::valueAtStart}},
@@ -421,7 +421,7 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   }
   if (rule->form == Form::none) {
     out.facts.reason = rule->reason;
-    if (l.special == 16 || l.special == 76) out.limits.push_back(LimitKind::reopeningDoor);
+    out.limits = rule->limits;
     return out;
   }
   // A tag names a sector through a byte argument; tag 0 names every untagged
