@@ -16,6 +16,19 @@
 //             every ray stays open to the last line
 //     fan     the worst shape known: lines through the centre that cross
 //             every row at an even x, landings round the centre at odd x
+//   make_bench_wads teleports <sectors> <out>
+//                                   one map of a lattice's cells (at most
+//                                   32,400), each a tagged sector with a
+//                                   landing and a teleport line to another
+//                                   cell: the teleport translation
+//   make_bench_wads crafted <shape> <n> <out>
+//                                   a WAD crafted against the companions
+//                                   (tests/support/crafted_wads.h): markers
+//                                   (n maps all E1M1), stairs (a chain of n
+//                                   steps, n stair lines), secret (a secret
+//                                   sector faced by n lines on one vertex),
+//                                   shared (16 maps on one set of lumps of n
+//                                   lines), lines (one map of n lines)
 //   make_bench_wads repeat <source> <MB> <out>
 //                                   the source's lumps again and again, in
 //                                   its order, until the PWAD holds MB
@@ -32,6 +45,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/crafted_wads.h"
 #include "support/wad_builder.h"
 
 using namespace kolvard;
@@ -171,6 +185,32 @@ MapBuilder landingsMap(long lines, long landings, const std::string& shape) {
   return map;
 }
 
+// Cell k of a G x G lattice is sector k, tag k + 1, with a landing at its
+// centre; its right edge (drawn downwards, so its front faces the cell) is
+// the wall the landing's ray meets, its top edge a teleport to a cell spread
+// over the map.
+MapBuilder teleportsMap(long sectors) {
+  MapBuilder map;
+  const int cells = static_cast<int>(std::min(sectors, 32400L));
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(cells))));
+  const int grid = side + 1, step = 64000 / grid;
+  for (int y = 0; y < grid; ++y)
+    for (int x = 0; x < grid; ++x)
+      map.vertex(static_cast<std::int16_t>(x * step - 32000), static_cast<std::int16_t>(y * step - 32000));
+  auto at = [&](int x, int y) { return static_cast<std::int16_t>(y * grid + x); };
+  for (int k = 0; k < cells; ++k) {
+    const int x = k % side, y = k / side;
+    const std::int16_t sector = map.sector("FLOOR00", "FLAT504", static_cast<std::int16_t>(k + 1));
+    const std::int16_t front = map.side(sector);
+    map.line(at(x + 1, y + 1), at(x + 1, y), front);
+    const auto target = static_cast<std::int16_t>((static_cast<long>(k) * 7919 + 13) % cells + 1);
+    map.line(at(x + 1, y + 1), at(x, y + 1), front, -1, 97, target);
+    map.thing(static_cast<std::int16_t>(x * step - 32000 + step / 2), static_cast<std::int16_t>(y * step - 32000 + step / 2),
+              14);
+  }
+  return map;
+}
+
 // Streams the copies out: header, lumps, directory.
 void saveRepeated(const std::string& sourcePath, long megabytes, const std::string& path) {
   std::ifstream in(sourcePath, std::ios::binary);
@@ -271,6 +311,23 @@ int main(int argc, char** argv) {
     save(argv[5], wad.build());
     return 0;
   }
+  if (argc == 4 && std::strcmp(argv[1], "teleports") == 0) {
+    WadBuilder wad;
+    teleportsMap(std::stol(argv[2])).addTo(wad, "E1M1");
+    save(argv[3], wad.build());
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "crafted") == 0) {
+    const std::string shape = argv[2];
+    const int n = std::stoi(argv[3]);
+    if (shape == "markers") save(argv[4], sameMarkerMaps(n));
+    else if (shape == "stairs") save(argv[4], stairChain(n, n));
+    else if (shape == "secret") save(argv[4], secretFan(n));
+    else if (shape == "shared") save(argv[4], sharedLumps(16, n));
+    else if (shape == "lines") save(argv[4], manyLines(n));
+    else return 2;
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "stats") == 0) {
     printStats(argv[2]);
     return 0;
@@ -285,6 +342,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: make_bench_wads landing <out> | big <MB> <out> | landings <lines> <landings> <shape> <out> |"
+               " teleports <sectors> <out> | crafted markers|stairs|secret|shared|lines <n> <out> |"
                " repeat <source> <MB> <out> | stats <wad> | table <MB> <out>\n");
   return 2;
 }

@@ -104,6 +104,48 @@ for size in 10000 30000 100000 300000; do
 done
 rm -f map.wad out.wad
 
+echo "== teleport translation (make_bench_wads teleports): N teleport lines over N tagged sectors, N landings"
+for size in 8100 16200 32400; do
+  "$make_wads" teleports "$size" map.wad
+  /usr/bin/time -f "%e %M" -o run.txt "$kolvard" map.wad out.wad >/dev/null
+  read -r t kb < run.txt
+  printf '  %6s: %5.2f s, peak %6s KB; target under 0.5 s: %s\n' "$size" "$t" "$kb" "$(verdict "$t" 0.5)"
+done
+rm -f map.wad out.wad
+
+echo "== crafted against the companions (make_bench_wads crafted): output, peak memory and wall time of"
+echo "   kolvard-report (text, --json, --html) and kolvard-finish, beside the linear target: at most 8 bytes of"
+echo "   output and of memory per byte of the conversion (kolvard's target: every map entry's lumps, shared or"
+echo "   not) plus 1 MB and 32 MB, within 2 s"
+report="$build/kolvard-report"
+finish="$build/kolvard-finish"
+for spec in "markers 2000" "stairs 1000" "secret 160000" "shared 65535" "lines 300000"; do
+  shape=${spec% *}; n=${spec#* }
+  "$make_wads" crafted "$shape" "$n" crafted.wad
+  "$kolvard" crafted.wad conv.wad >/dev/null
+  conv=$(stat -c %s conv.wad)
+  printf '  %s %s (source %s bytes, conversion %s bytes):\n' "$shape" "$n" "$(stat -c %s crafted.wad)" "$conv"
+  for form in text json html finish; do
+    rm -f page.html fin.wad
+    case $form in
+      text) set -- "$report" crafted.wad ;;
+      json) set -- "$report" --json crafted.wad ;;
+      html) set -- "$report" --html page.html crafted.wad ;;
+      finish) set -- "$finish" crafted.wad conv.wad fin.wad ;;
+    esac
+    /usr/bin/time -f "%e %M" -o run.txt "$@" > out.txt || true
+    read -r t kb < run.txt
+    size=$(stat -c %s out.txt)
+    [ "$form" = html ] && size=$(stat -c %s page.html)
+    out_target=$((8 * conv + 1048576)); kb_target=$((8 * conv / 1024 + 32768))
+    met=$(awk -v s="$size" -v st="$out_target" -v k="$kb" -v kt="$kb_target" -v t="$t" \
+      'BEGIN {print (s <= st && k <= kt && t <= 2) ? "met" : "NOT met"}')
+    printf '    %-6s %11s bytes (target %11s), peak %7s KB (target %7s), %5.2f s; %s\n' \
+      "$form" "$size" "$out_target" "$kb" "$kb_target" "$t" "$met"
+  done
+done
+rm -f crafted.wad conv.wad fin.wad page.html out.txt
+
 echo "== memory: a 100 MB HEXEN.CS (make_bench_wads table)"
 mkdir -p table && cp freedoom1.wad table/ && cd table
 "$make_wads" table 100 HEXEN.CS

@@ -27,6 +27,62 @@ std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversio
   return -1;
 }
 
+namespace {
+
+void gatherTeleportTargets(RunContext& run, LinedefConversion& conversion) {
+  LinedefConversion::TeleportTargets& targets = conversion.teleports;
+  if (targets.gathered) return;
+  const std::int64_t sectors = conversion.linedefsEntry + kSectorsFromLinedefs;
+  const std::int64_t count = recordCount<Sector>(run, sectors);
+  RecordView<Sector> view(run, sectors);
+  for (std::int64_t i = 0; i < count; ++i) targets.firstSectorOfTag.try_emplace(view.field16(i, Sector::kTagAt), i);
+  for (std::size_t i = 0; i < run.landings.size(); ++i) {
+    targets.firstLandingOfSector.try_emplace(run.landings[i].sector, i);
+    targets.someLandingUnresolved = targets.someLandingUnresolved || run.landings[i].sector < 0;
+  }
+  targets.gathered = true;
+}
+
+// A door sector that had no tag now carries `tag`: the first sector of each
+// of the two tags may change. The first untagged sector only moves forward
+// (tags are never taken away), so its searches cost one pass in all.
+void noteDoorTag(RunContext& run, LinedefConversion& conversion, std::int64_t sector, std::int16_t tag) {
+  LinedefConversion::TeleportTargets& targets = conversion.teleports;
+  if (!targets.gathered) return;
+  auto [first, added] = targets.firstSectorOfTag.try_emplace(tag, sector);
+  if (!added) first->second = std::min(first->second, sector);
+  const auto untagged = targets.firstSectorOfTag.find(0);
+  if (untagged == targets.firstSectorOfTag.end() || untagged->second != sector) return;
+  const std::int64_t sectors = conversion.linedefsEntry + kSectorsFromLinedefs;
+  const std::int64_t count = recordCount<Sector>(run, sectors);
+  RecordView<Sector> view(run, sectors);
+  for (std::int64_t i = sector + 1; i < count; ++i)
+    if (view.field16(i, Sector::kTagAt) == 0) {
+      untagged->second = i;
+      return;
+    }
+  targets.firstSectorOfTag.erase(untagged);
+}
+
+}  // namespace
+
+std::int64_t firstSectorWithTag(RunContext& run, LinedefConversion& conversion, std::int16_t tag) {
+  gatherTeleportTargets(run, conversion);
+  const auto found = conversion.teleports.firstSectorOfTag.find(tag);
+  return found == conversion.teleports.firstSectorOfTag.end() ? -1 : found->second;
+}
+
+const TeleportLanding* firstLandingIn(RunContext& run, LinedefConversion& conversion, std::int64_t sector) {
+  gatherTeleportTargets(run, conversion);
+  const auto found = conversion.teleports.firstLandingOfSector.find(sector);
+  return found == conversion.teleports.firstLandingOfSector.end() ? nullptr : &run.landings[found->second];
+}
+
+bool someLandingUnresolved(RunContext& run, LinedefConversion& conversion) {
+  gatherTeleportTargets(run, conversion);
+  return conversion.teleports.someLandingUnresolved;
+}
+
 std::int16_t nextFreeTag(LinedefConversion& conversion) {
   std::int16_t tag = 0;
   if (conversion.highestTag < kHighestDoorTag) {
@@ -68,6 +124,7 @@ DoorTag tagDoorSector(RunContext& run, LinedefConversion& conversion, const Here
   if (tag == 0) return {DoorTagResult::noTagLeft};
   sector.tag = tag;
   writeSourceSector(run, l, side.sector, sector);
+  noteDoorTag(run, conversion, side.sector, tag);
   return {DoorTagResult::tagged, tag, true};
 }
 

@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <unordered_map>
 
 #include "convert/run_context.h"
 #include "wad/records.h"
@@ -24,10 +25,25 @@ struct LinedefConversion {
   // tags handed out on this map.
   std::bitset<256> takenTags;
   bool sectorTagsNoted = false;
+  // What teleport lines look up, gathered at the map's first teleport line
+  // so that each line costs one lookup, not a pass over the sectors and the
+  // landings; door tags handed out later keep it current.
+  struct TeleportTargets {
+    bool gathered = false;
+    std::unordered_map<std::int16_t, std::int64_t> firstSectorOfTag;
+    std::unordered_map<std::int64_t, std::size_t> firstLandingOfSector;  // place in run.landings
+    bool someLandingUnresolved = false;
+  } teleports;
 };
 
 // The first sector of the map whose tag equals `tag`, or -1.
 std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversion, std::int16_t tag);
+// The same through the gathered teleport targets (gathering them first).
+std::int64_t firstSectorWithTag(RunContext& run, LinedefConversion& conversion, std::int16_t tag);
+// The first landing of run.landings inside `sector`, or null.
+const TeleportLanding* firstLandingIn(RunContext& run, LinedefConversion& conversion, std::int64_t sector);
+// Whether some landing of run.landings lies in no sector.
+bool someLandingUnresolved(RunContext& run, LinedefConversion& conversion);
 // The next tag for a door sector: one above the highest line tag while that
 // stays within 255, then the lowest tag in 1..255 not taken; 0 when none is
 // left. The sector tags are to be noted before the first tag past 255.

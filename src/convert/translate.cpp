@@ -1,6 +1,5 @@
 #include "convert/translate.h"
 
-#include <algorithm>
 #include <array>
 
 namespace kolvard {
@@ -121,19 +120,17 @@ SpecialTranslation translateSpecial(RunContext& run, LinedefConversion& conversi
     }
     case ArgSource::landingTid: {
       // Hexen teleports name a landing by thing id; Heretic names the sector.
-      const std::int64_t sector = findSectorByTag(run, conversion, line.tag);
+      const std::int64_t sector = firstSectorWithTag(run, conversion, line.tag);
       if (sector < 0) {
         makeInert(line, out);
         return {SpecialOutcome::teleportNoSector, rule, std::nullopt};
       }
-      auto landing = std::find_if(run.landings.begin(), run.landings.end(),
-                                  [&](const TeleportLanding& t) { return t.sector == sector; });
-      if (landing == run.landings.end()) {
+      const TeleportLanding* landing = firstLandingIn(run, conversion, sector);
+      if (landing == nullptr) {
         makeInert(line, out);
-        const bool unresolved = std::any_of(run.landings.begin(), run.landings.end(),
-                                            [](const TeleportLanding& t) { return t.sector < 0; });
-        return {unresolved ? SpecialOutcome::teleportLandingUnresolved : SpecialOutcome::teleportNoLanding, rule,
-                std::nullopt};
+        return {someLandingUnresolved(run, conversion) ? SpecialOutcome::teleportLandingUnresolved
+                                                       : SpecialOutcome::teleportNoLanding,
+                rule, std::nullopt};
       }
       arg1 = lowByte(landing->tid);
       break;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "convert/convert_wad.h"
+#include "program/command_line.h"
 #include "program/program.h"
 #include "tables/tables.h"
 
@@ -74,22 +75,25 @@ void deleteWorkingCopy(FileSystem& files, Console& console, const std::string& p
 int runConversion(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
   RunContext run(files, console);
   run.nextTid = 0;
-  console.line(kBanner);
+  console.line(std::string(kBannerStart) + kVersion);
   console.line(kBannerSecondLine);
   console.line();
-  if (arguments.size() != 2) {
+  // kolvard takes no options: its usage text is its whole command line, and
+  // a path may begin with "-".
+  const ParsedCommandLine parsed = parseCommandLine(arguments, {});
+  if (parsed.line->paths.size() != 2) {
     console.line("Usuage: KOLVARD <source_wad> <target_wad>");
     console.line();
     console.line(" source_wad : The pwad to convert");
     console.line(" target_wad : The new pwad");
-    return 1;
+    return kRefused;
   }
-  std::string source = normalisePath(arguments[0]);
-  const std::string target = normalisePath(arguments[1]);
-  if (!checkSourceExists(files, console, source)) return 1;
-  if (!checkNotWorkingCopy(files, console, source, target)) return 1;
-  if (!checkNotSameFile(files, console, source, target)) return 1;
-  if (!checkTargetNotTable(files, console, target, kTableFileName)) return 1;
+  std::string source = normalisePath(parsed.line->paths[0]);
+  const std::string target = normalisePath(parsed.line->paths[1]);
+  if (!checkSourceExists(files, console, source)) return kRefused;
+  if (!checkNotWorkingCopy(files, console, source, target)) return kRefused;
+  if (!checkNotSameFile(files, console, source, target)) return kRefused;
+  if (!checkTargetNotTable(files, console, target, kTableFileName)) return kRefused;
   return runOnConsole(console, [&] {
     // The lock is held to the end: another run in this directory waits for
     // it before it touches the working copy.

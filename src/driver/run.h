@@ -9,7 +9,8 @@
 
 namespace kolvard {
 
-inline constexpr const char* kBanner = "KOLVARD - Heretic to Hexen PWAD converter version 1.00";
+// The banner's first line ends with the version (kVersion).
+inline constexpr const char* kBannerStart = "KOLVARD - Heretic to Hexen PWAD converter version ";
 inline constexpr const char* kBannerSecondLine = "          Heretic maps in, Hexen maps out";
 
 // Opens the working copy $TMPWAD$.WAD as a file of this run's own, locked

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "facts/line_specials.h"
 #include "text/text.h"
 
 namespace kolvard {
@@ -14,18 +15,38 @@ std::string argsText(std::span<const std::uint8_t> args) {
   return out + ")";
 }
 
-// "special 74 Teleport_NewMap(4, 0)": the name with as many arguments as the
-// special takes (names as in ACC's zspecial.acs).
-std::string specialText(std::uint8_t special, const std::array<std::uint8_t, 5>& args) {
+}  // namespace
+
+std::string hexenSpecialText(std::uint8_t special, const std::array<std::uint8_t, 5>& args) {
   struct Named {
     std::uint8_t number;
     const char* name;
     std::size_t argCount;
   };
   static constexpr Named kNames[] = {
-      {kDoorLockedRaise, "Door_LockedRaise", 4}, {kStairsBuildUp, "Stairs_BuildUp", 5},
-      {kTeleportNewMap, "Teleport_NewMap", 2},   {kTeleportEndGame, "Teleport_EndGame", 0},
-      {kScrollTextureLeft, "Scroll_Texture_Left", 1}, {kScrollTextureRight, "Scroll_Texture_Right", 1},
+      {10, "Door_Close", 2},
+      {11, "Door_Open", 2},
+      {12, "Door_Raise", 3},
+      {kDoorLockedRaise, "Door_LockedRaise", 4},
+      {20, "Floor_LowerByValue", 3},
+      {21, "Floor_LowerToLowest", 2},
+      {22, "Floor_LowerToNearest", 2},
+      {23, "Floor_RaiseByValue", 3},
+      {24, "Floor_RaiseToHighest", 2},
+      {25, "Floor_RaiseToNearest", 2},
+      {kStairsBuildUp, "Stairs_BuildUp", 5},
+      {28, "Floor_RaiseAndCrush", 3},
+      {40, "Ceiling_LowerByValue", 3},
+      {42, "Ceiling_CrushAndRaise", 3},
+      {43, "Ceiling_LowerAndCrush", 3},
+      {44, "Ceiling_CrushStop", 1},
+      {63, "Plat_DownByValue", 4},
+      {70, "Teleport", 1},
+      {kTeleportNewMap, "Teleport_NewMap", 2},
+      {kTeleportEndGame, "Teleport_EndGame", 0},
+      {kScrollTextureLeft, "Scroll_Texture_Left", 1},
+      {kScrollTextureRight, "Scroll_Texture_Right", 1},
+      {112, "Light_ChangeToValue", 2},
   };
   for (const Named& n : kNames)
     if (n.number == special) {
@@ -37,24 +58,22 @@ std::string specialText(std::uint8_t special, const std::array<std::uint8_t, 5>&
 }
 
 std::string activationText(std::uint16_t bits) {
-  std::string out = (bits & kActivationMask) == kActivationUse ? "use" : "cross";
+  const std::uint16_t activation = bits & kActivationMask;
+  std::string out = activation == kActivationUse ? "use" : activation == kActivationImpact ? "impact" : "cross";
   if (bits & kLineRepeat) out += ", repeatable";
   return out;
 }
 
-// A fix that decides how the line fires: activation and repeat bits replaced.
 LineFix actionFix(std::uint8_t special, std::array<std::uint8_t, 5> args, std::uint16_t bits) {
   LineFix fix;
   fix.special = special;
   fix.args = args;
   fix.clearFlags = kLineActionBits;
   fix.setFlags = bits;
-  fix.text = specialText(special, args);
+  fix.text = hexenSpecialText(special, args);
   fix.activation = activationText(bits);
   return fix;
 }
-
-}  // namespace
 
 std::string fixKindText(FixKind kind) {
   switch (kind) {
@@ -65,6 +84,12 @@ std::string fixKindText(FixKind kind) {
     case FixKind::sectorSpecial: return "sector specials";
     case FixKind::stairStep: return "stair steps";
     case FixKind::thingOptions: return "thing options";
+    case FixKind::manualDoor: return "manual doors";
+    case FixKind::lineSpecial: return "line specials";
+    case FixKind::teleport: return "teleports";
+    case FixKind::lights: return "lights";
+    case FixKind::doorTimers: return "door timers";
+    case FixKind::bossFloors: return "boss floors";
   }
   return "";
 }
@@ -89,6 +114,18 @@ std::optional<HereticMap> hereticMapOf(const LumpName& marker) {
   const int e = digit(marker[1]), m = digit(marker[3]);
   if (e == 0 || m == 0) return std::nullopt;
   return HereticMap{e, m};
+}
+
+std::vector<LumpName> oneMarkerPerHereticMap(std::span<const LumpName> markers) {
+  std::vector<LumpName> out;
+  std::vector<HereticMap> seen;
+  for (const LumpName& m : markers) {
+    const auto map = hereticMapOf(m);
+    if (!map || std::find(seen.begin(), seen.end(), *map) != seen.end()) continue;
+    seen.push_back(*map);
+    out.push_back(m);
+  }
+  return out;
 }
 
 std::string hereticMapName(HereticMap map) {
@@ -204,36 +241,6 @@ std::vector<std::string> keyLockClashes(const KeyLocks& locks) {
   return out;
 }
 
-KolvardDoor kolvardDoor(const HexenLinedef& converted) {
-  return KolvardDoor{converted.args[0], converted.args[1], converted.args[2]};
-}
-
-bool isKolvardDoor(std::int16_t hereticSpecial, const HexenLinedef& converted) {
-  if (!doorKey(hereticSpecial)) return false;
-  return converted.special == (hereticSpecial >= 32 ? 11 : 12);
-}
-
-LineFacts keyDoorFacts(std::int16_t hereticSpecial, const KolvardDoor& door, const KeyLocks& locks) {
-  LineFacts out;
-  out.kind = FixKind::keyDoor;
-  const auto colour = doorKey(hereticSpecial);
-  if (!colour) {
-    out.reason = "special " + std::to_string(hereticSpecial) + " is no key door";
-    return out;
-  }
-  const KeyLock& key = locks.of(*colour);
-  if (!key.lock) {
-    out.reason = "HEXEN.CS maps no Hexen key for the " + keyColourText(*colour) + " key";
-    return out;
-  }
-  const bool staysOpen = hereticSpecial >= 32;
-  // Use, not kolvard's push: a locked push line repeats its message on every
-  // tic the player walks into the door.
-  out.fix = actionFix(kDoorLockedRaise, {door.tag, door.speed, staysOpen ? std::uint8_t{0} : door.delay, *key.lock, 0},
-                      kActivationUse | kLineRepeat);
-  return out;
-}
-
 // ---- Scrollers ------------------------------------------------------------
 
 LineFacts scrollerFacts(std::int16_t hereticSpecial) {
@@ -248,7 +255,7 @@ LineFacts scrollerFacts(std::int16_t hereticSpecial) {
   LineFix fix;
   fix.special = hereticSpecial == 48 ? kScrollTextureLeft : kScrollTextureRight;
   fix.args = {64, 0, 0, 0, 0};
-  fix.text = specialText(fix.special, fix.args);
+  fix.text = hexenSpecialText(fix.special, fix.args);
   out.fix = fix;
   return out;
 }
@@ -276,6 +283,9 @@ std::optional<FixKind> lineFixKind(std::int16_t s) {
   if (doorKey(s)) return FixKind::keyDoor;
   if (s == 48 || s == 99) return FixKind::scroller;
   if (isStairSpecial(s)) return FixKind::stairs;
+  if (s == 1 || s == 31) return FixKind::manualDoor;
+  if (s == 39 || s == 97) return FixKind::teleport;
+  if (isFinishedLineSpecial(s)) return FixKind::lineSpecial;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // Heretic's behaviour where the conversion loses it, and the Hexen record that
 // restores it: exits in Heretic's map order, key doors, wall scrollers, stair
-// steps, sector specials and thing options. One source of truth for the
+// steps, sector specials and thing options (the other line specials in
+// facts/line_specials.h). One source of truth for the
 // report's fix texts and for what kolvard-finish writes. Pure functions over
 // records; nothing here touches a file.
 #pragma once
@@ -24,6 +25,7 @@ inline constexpr std::uint16_t kLineRepeat = 0x0200;
 inline constexpr std::uint16_t kActivationMask = 0x1C00;
 inline constexpr std::uint16_t kActivationCross = 0x0000;
 inline constexpr std::uint16_t kActivationUse = 0x0400;
+inline constexpr std::uint16_t kActivationImpact = 0x0C00;
 // What a fixed line's special decides: how it fires and whether it repeats.
 inline constexpr std::uint16_t kLineActionBits = kActivationMask | kLineRepeat;
 
@@ -43,7 +45,22 @@ inline constexpr std::uint8_t kTeleportEndGame = 75;
 inline constexpr std::uint8_t kScrollTextureLeft = 100;
 inline constexpr std::uint8_t kScrollTextureRight = 101;
 
-enum class FixKind { exit, keyDoor, scroller, stairs, sectorSpecial, stairStep, thingOptions };
+enum class FixKind {
+  exit,
+  keyDoor,
+  scroller,
+  stairs,
+  sectorSpecial,
+  stairStep,
+  thingOptions,
+  manualDoor,   // 1 and 31: the door behind the line
+  lineSpecial,  // every other tagged special of Heretic's
+  teleport,     // 39 and 97
+  // started by kolvard-finish's scripts
+  lights,
+  doorTimers,
+  bossFloors,
+};
 std::string fixKindText(FixKind kind);
 
 // A Hexen line action: special, five arguments, and the flag bits to clear
@@ -59,6 +76,14 @@ struct LineFix {
   std::string activation;
   friend bool operator==(const LineFix&, const LineFix&) = default;
 };
+
+// "special 12 Door_Raise(0, 16, 150)": the name and as many arguments as the
+// special takes (names as in ACC's zspecial.acs).
+std::string hexenSpecialText(std::uint8_t special, const std::array<std::uint8_t, 5>& args);
+// "use", "cross", "impact", each with ", repeatable" when the bit is set.
+std::string activationText(std::uint16_t bits);
+// A fix that decides how the line fires: activation and repeat bits replaced.
+LineFix actionFix(std::uint8_t special, std::array<std::uint8_t, 5> args, std::uint16_t bits);
 
 std::int16_t fixedFlags(const LineFix& fix, std::int16_t flags);
 // Gives the line the fix's special, arguments and flags; sides and vertexes stay.
@@ -105,6 +130,10 @@ bool isExitSpecial(std::int16_t hereticSpecial);  // 11, 51, 52, 105
 // Teleport_EndGame where Heretic ends the game or the map is missing. Switch
 // exits get use activation, walk-over exits cross; not repeatable.
 LineFacts exitFacts(const HereticLinedef& line, const LumpName& from, std::span<const LumpName> markers);
+// The first marker of each Heretic map among `markers` (81 at most): all an
+// exit asks of the PWAD's markers is which maps they name, so the callers
+// pass these and each exit costs at most 81 looks, however many maps.
+std::vector<LumpName> oneMarkerPerHereticMap(std::span<const LumpName> markers);
 
 // ---- Key doors ------------------------------------------------------------
 
@@ -131,23 +160,6 @@ KeyLocks keyLocks(const ConversionTables& tables);
 // "blue and green keys share lock 1" for each lock that two colours open.
 std::vector<std::string> keyLockClashes(const KeyLocks& locks);
 
-// The arguments kolvard gave a manual door line: door tag, speed, delay.
-struct KolvardDoor {
-  std::uint8_t tag = 0;
-  std::uint8_t speed = 35;
-  std::uint8_t delay = 75;
-};
-KolvardDoor kolvardDoor(const HexenLinedef& converted);
-// Whether the converted line is the manual door kolvard makes of the Heretic
-// key door: 12 for 26-28, 11 for 32-34. Where kolvard found no sector behind
-// the line or no door tag left, the line is inert and is no door to lock.
-bool isKolvardDoor(std::int16_t hereticSpecial, const HexenLinedef& converted);
-
-// 13 Door_LockedRaise(door tag, speed, delay, lock): kolvard's delay for the
-// closing doors 26-28, 0 for the doors that stay open (32-34; with delay 0
-// Hexen's door never closes); use activation, repeatable.
-LineFacts keyDoorFacts(std::int16_t hereticSpecial, const KolvardDoor& door, const KeyLocks& locks);
-
 // ---- Wall scrollers -------------------------------------------------------
 
 // 48 -> 100 Scroll_Texture_Left(64), 99 -> 101 Scroll_Texture_Right(64);
@@ -161,6 +173,9 @@ LineFacts scrollerFacts(std::int16_t hereticSpecial);
 // sectors tagged 666 lower to the highest neighbouring floor; in episodes 2-5
 // every other monster dies first. Hexen has nothing like it.
 inline constexpr std::int16_t kBossDeathTag = 666;
+// Hexen's sorcerer boss (MT_SORCBOSS): its death starts the script its
+// special numbers instead of running the special (X/p_inter.c P_KillMobj).
+inline constexpr std::int16_t kHexenSorcererBoss = 10080;
 struct BossDeath {
   std::int16_t bossThing = 0;  // the Heretic thing type placed in the map
   std::string boss;            // "Iron Lich"
@@ -172,7 +187,8 @@ std::optional<BossDeath> bossDeath(HereticMap map);
 // ---- Dispatch -------------------------------------------------------------
 
 bool isStairSpecial(std::int16_t hereticSpecial);  // 7, 8, 106, 107
-// The kind of fix a Heretic line special belongs to, none for the others.
+// The kind of fix a Heretic line special belongs to, none for the others
+// (and for the specials kolvard leaves untranslated that Hexen cannot do).
 std::optional<FixKind> lineFixKind(std::int16_t hereticSpecial);
 
 // ---- Sector specials ------------------------------------------------------

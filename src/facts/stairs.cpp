@@ -28,7 +28,7 @@ struct Place {
 };
 
 struct TagChains {
-  std::vector<std::vector<std::int64_t>> chains;
+  std::shared_ptr<std::vector<std::vector<std::int64_t>>> chains = std::make_shared<std::vector<std::vector<std::int64_t>>>();
   std::string problem;  // non-empty: the chains are ambiguous
   std::map<std::int64_t, Place> places;
 };
@@ -53,7 +53,16 @@ TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
                   " sectors: Hexen's stair builder stops the game past " + std::to_string(kHexenStairQueue);
     return out;
   }
+  // Heretic's search for the next tagged sector goes on after the last step
+  // of the chain it built (secnum = newsecnum): a tagged sector at or below
+  // that number never builds in Heretic, where Hexen builds every one.
+  std::int64_t resume = -1;
   for (std::int64_t start : starts) {
+    if (start <= resume && !out.places.count(start)) {
+      out.problem = "Heretic's search never reaches " + sectorName(start) + ": it goes on after " +
+                    sectorName(resume) + ", the last step of the stairs before; Hexen would build it";
+      return out;
+    }
     if (out.places.count(start)) {
       out.problem = sectorName(start) + " is a first step and a step of the stairs from " +
                     sectorName(out.places[start].root);
@@ -80,7 +89,8 @@ TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
       }
       const std::int64_t step = next[0];
       // Back into its own chain: Heretic finds that step moving and stops.
-      if (std::find(chain.begin(), chain.end(), step) != chain.end()) break;
+      // (Every step placed from this start is of this chain.)
+      if (const auto placed = out.places.find(step); placed != out.places.end() && placed->second.root == start) break;
       if (out.places.count(step) || map.sectors[at(step)].tag == tag) {
         out.problem = sectorName(step) + " is a step of the stairs from " + sectorName(start) +
                       (out.places.count(step) ? " and from " + sectorName(out.places[step].root)
@@ -91,7 +101,8 @@ TagChains hereticChains(const MapGeometry& map, std::int16_t tag) {
       chain.push_back(step);
       current = step;
     }
-    out.chains.push_back(std::move(chain));
+    resume = std::max(resume, chain.back());
+    out.chains->push_back(std::move(chain));
   }
   return out;
 }
@@ -233,7 +244,7 @@ StairPlan planStairs(const MapGeometry& map, std::span<const LumpName> hexenFloo
                std::to_string(fix.args[2]) + ", 0, 0)";
     fix.activation = walkOver ? "cross" : "use";
     line.facts.fix = fix;
-    for (const auto& chain : chains.chains) {
+    for (const auto& chain : *chains.chains) {
       const SectorFacts first = sectorFacts(map.sectors[at(chain[0])].special);
       if (first.hexenSpecial)
         line.facts.notes.push_back("Hexen clears the " + first.heretic + " of " + sectorName(chain[0]) +

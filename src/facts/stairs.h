@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,8 +35,10 @@ struct StairLine {
   std::int16_t hereticSpecial = 0;
   std::int16_t tag = 0;
   // Heretic's chains, one per tagged sector in sector order; each begins
-  // with its tagged sector. Empty when the tag cannot be used.
-  std::vector<std::vector<std::int64_t>> chains;
+  // with its tagged sector. One list for all the lines of a tag (many lines
+  // on one long chain would otherwise hold it again and again); null when
+  // the tag cannot be used.
+  std::shared_ptr<const std::vector<std::vector<std::int64_t>>> chains;
   LineFacts facts;  // the fix, or the reason (an ambiguous chain) there is none
 };
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 #include <string>
 
 namespace kolvard {
@@ -17,6 +16,12 @@ inline constexpr int kDiskFull = 101;
 inline constexpr int kWriteProtected = 150;
 inline constexpr int kDeviceFault = 162;
 inline constexpr int kOutOfMemory = 203;
+// The program's own faults, which no input should reach: a value out of its
+// range (std::out_of_range, std::range_error), an arithmetic overflow
+// (std::overflow_error, std::underflow_error), and any other exception.
+inline constexpr int kRangeCheck = 201;
+inline constexpr int kArithmeticOverflow = 215;
+inline constexpr int kUnhandledException = 217;
 
 // The operation that failed, shown as "XXXX:XXXX" in the runtime-error line:
 // the high half names the file, the low half the operation on it.
@@ -56,8 +61,12 @@ enum class Where : std::uint32_t {
   openTables = 0x0004'0001,
   readTables = 0x0004'0002,
   closeTables = 0x0004'0003,
-  // Heap blocks.
+  // Heap blocks, and the program's own faults of kRangeCheck,
+  // kArithmeticOverflow and kUnhandledException.
   allocate = 0x0005'0001,
+  rangeCheck = 0x0005'0002,
+  arithmetic = 0x0005'0003,
+  unhandledException = 0x0005'0004,
   // kolvard-finish: the Heretic source, read whole map lumps at a time.
   openFinishSource = 0x0006'0001,
   sizeFinishSource = 0x0006'0002,
@@ -86,6 +95,9 @@ enum class Where : std::uint32_t {
   createPage = 0x000A'0001,
   writePage = 0x000A'0002,
   closePage = 0x000A'0003,
+  renamePage = 0x000A'0004,
+  // Every program: the standard output (the console).
+  writeStandardOutput = 0x000B'0001,
 };
 
 // A failed operation; thrown by fail() and caught only by the runner.
@@ -98,21 +110,26 @@ struct RunError {
 // "Runtime error NNN at XXXX:XXXX." without the line end.
 std::string runtimeErrorText(int code, Where where);
 
-// Runs work; a failed operation (or a lack of memory) ends it, and showLine
-// gets the runtime-error line. Returns 0 or the error code.
+// The failure the exception being handled stands for: a RunError itself; a
+// lack of memory (std::bad_alloc, std::length_error) kOutOfMemory; every
+// other exception, of the standard library or not, the fault of its kind.
+// Only within a catch block.
+RunError currentFailure();
+
+// Runs work; a failed operation, a lack of memory or any other exception
+// ends it, and showLine gets the runtime-error line. Returns 0 or the error
+// code.
 template <typename Work, typename ShowLine>
 int runEndingOnFailure(Work work, ShowLine showLine) {
+  RunError error{};
   try {
-    try {
-      work();
-    } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory, Where::allocate);
-    }
-  } catch (const RunError& error) {
-    showLine(runtimeErrorText(error.code, error.where));
-    return error.code;
+    work();
+    return 0;
+  } catch (...) {
+    error = currentFailure();
   }
-  return 0;
+  showLine(runtimeErrorText(error.code, error.where));
+  return error.code;
 }
 
 }  // namespace kolvard

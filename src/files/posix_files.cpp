@@ -256,14 +256,28 @@ IoResult PosixFileSystem::copy(FileId from, FileId to, std::int64_t count) {
   return {0, done};
 }
 
+namespace {
+
+// Writes all of text to the descriptor; 0 when done, else the error code.
+int writeAll(int fd, std::string_view text) {
+  const IoResult r = whole(text.size(), true, [&](std::size_t done) { return ::write(fd, text.data() + done, text.size() - done); });
+  return r.error;
+}
+
+}  // namespace
+
 void StdoutConsole::write(std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report a console failure
-    done += static_cast<std::size_t>(n);
+  if (failed_) {
+    const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return;
+    (void)writeAll(tty, text);
+    ::close(tty);
+    return;
   }
+  const int error = writeAll(STDOUT_FILENO, text);
+  if (error == 0) return;
+  failed_ = true;
+  fail(error, Where::writeStandardOutput);
 }
 
 }  // namespace kolvard

@@ -31,9 +31,16 @@ class PosixFileSystem : public FileSystem {
   IoResult copy(FileId from, FileId to, std::int64_t count) override;
 };
 
+// A write that fails or stores fewer bytes than asked ends the run at
+// Where::writeStandardOutput with the host error's code; from then on the
+// console's text (the runtime-error line) goes to the terminal, where the
+// process has one, since standard output takes nothing more.
 class StdoutConsole final : public Console {
  public:
   void write(std::string_view text) override;
+
+ private:
+  bool failed_ = false;
 };
 
 }  // namespace kolvard

@@ -1,11 +1,16 @@
 #include "finish/finish.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 
 #include "finish/map_finish.h"
+#include "finish/mapinfo.h"
+#include "finish/reconvert.h"
 #include "finish/wad_input.h"
+#include "program/command_line.h"
 #include "program/program.h"
+#include "program/temporary.h"
 #include "tables/tables.h"
 #include "text/text.h"
 
@@ -13,8 +18,10 @@ namespace kolvard {
 
 namespace {
 
+std::string finishBanner();
+
 void usage(Console& console) {
-  console.line(kFinishBanner);
+  console.line(finishBanner());
   console.line();
   console.line("Usage: KOLVARD-FINISH [--dry-run] <source_wad> <converted_wad> <finished_wad>");
   console.line();
@@ -24,42 +31,34 @@ void usage(Console& console) {
   console.line(" --dry-run     : List the fixes, write nothing");
 }
 
-std::string directoryPart(const std::string& path) { return path.substr(0, fileNameStart(path)); }
+constexpr const char* kFinishingSuffix = ".finishing";
 
-// The n-th finishing name: ".NAME.finishing", then with 1, 2, ... behind it.
-constexpr int kFinishingNames = 10000;
-std::string finishingCandidate(const std::string& finished, int n) {
-  const std::string directory = directoryPart(finished);
-  return directory + "." + finished.substr(directory.size()) + ".finishing" + (n ? std::to_string(n) : "");
-}
-
-// Creates the temporary file under the first free finishing name, and only
-// where no entry has the name at that moment: a file or link that appears
-// there after the look (another run, another user in a shared directory) is
-// passed by, never written through.
-std::pair<std::string, FileId> createFinishing(FileSystem& files, const std::string& finished) {
-  for (int n = 0; n < kFinishingNames; ++n) {
-    const std::string name = finishingCandidate(finished, n);
-    if (files.exists(name)) continue;
-    const OpenResult r = files.createNew(name);
-    if (!r.taken) return {name, check(r, Where::createFinished)};
-  }
-  fail(kAccessDenied, Where::createFinished);
-}
+// A lump kolvard-finish adds behind the converted ones.
+struct AddedLump {
+  LumpName name{};
+  Bytes bytes;
+};
 
 // Writes the finished PWAD under a temporary name in its directory, closes
 // the converted PWAD, and puts the finished file in place only then; any
 // failure, a lack of memory included, erases the temporary file, so the
 // finished path holds either its old file or the whole new one.
 void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::size_t, const Bytes*>& changed,
-                   const std::string& finished) {
-  // Every lump keeps its size, so the layout is known before the first byte.
+                   const std::vector<AddedLump>& added, const std::string& finished) {
+  // The converted lumps, a changed one at its new size, then the added ones:
+  // the layout is known before the first byte.
   std::vector<LumpEntry> directory = converted.directory;
+  for (const AddedLump& a : added) directory.push_back(LumpEntry{0, static_cast<std::int32_t>(a.bytes.size()), a.name});
   std::int64_t position = WadHeader::kSize;
-  for (LumpEntry& e : directory) {
+  for (std::size_t j = 0; j < directory.size(); ++j) {
+    LumpEntry& e = directory[j];
+    if (const auto c = changed.find(j); c != changed.end()) e.size = static_cast<std::int32_t>(c->second->size());
     e.filePos = static_cast<std::int32_t>(position);
     position += e.size;
   }
+  // Hexen's WAD reader, like kolvard's, takes offsets as 32-bit.
+  if (position + static_cast<std::int64_t>(directory.size() * LumpEntry::kSize) > INT32_MAX)
+    fail(kDiskFull, Where::writeFinished);
   WadHeader header = converted.header;
   header.lumpCount = static_cast<std::int32_t>(directory.size());
   header.directoryOffset = static_cast<std::int32_t>(position);
@@ -70,14 +69,13 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
     encode(directory[j],
            std::span<std::uint8_t, LumpEntry::kSize>(directoryBytes.data() + j * LumpEntry::kSize, LumpEntry::kSize));
 
-  const std::pair<std::string, FileId> created = createFinishing(files, finished);
-  const std::string& temporary = created.first;
-  const FileId out = created.second;
+  const TemporaryFile temporary = createTemporary(files, finished, kFinishingSuffix, Where::createFinished);
+  const FileId out = temporary.file;
   bool open = true;
   try {
     auto write = [&](std::span<const std::uint8_t> bytes) { check(files.write(out, bytes), Where::writeFinished); };
     write(headerBytes);
-    for (std::size_t j = 0; j < directory.size(); ++j) {
+    for (std::size_t j = 0; j < converted.directory.size(); ++j) {
       const LumpEntry& source = converted.directory[j];
       if (const auto c = changed.find(j); c != changed.end()) {
         write(*c->second);
@@ -89,17 +87,18 @@ void writeFinished(FileSystem& files, WadInput& converted, const std::map<std::s
         if (r.count != source.size) fail(kDeviceFault, Where::readConverted);
       }
     }
+    for (const AddedLump& a : added) write(a.bytes);
     write(directoryBytes);
     open = false;
     check(files.close(out), Where::closeFinished);
     // Every input is done with before the finished file takes its place.
     closeWadInput(files, converted);
-    check(files.rename(temporary, finished), Where::renameFinished);
+    check(renameTemporary(files, temporary, finished), Where::renameFinished);
   } catch (...) {
     // The first failure is the one reported; the clean-up's own outcome
     // cannot change it.
     if (open) files.close(out);
-    files.erase(temporary);
+    dropTemporary(files, temporary);
     throw;
   }
 }
@@ -124,13 +123,19 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (const auto layout = layoutMismatch(converted.header, converted.directory, converted.fileSize))
     return refuse("The converted pwad is not kolvard's conversion of the source: " + *layout + ".");
 
+  // What kolvard writes for the source now: a converted record that differs
+  // was edited after the conversion (or converted from an older source) and
+  // is kept as it stands.
+  const ReconvertedLumps reconverted = reconvertSource(files, sourcePath);
   const std::vector<MapPlace> places = mapPlaces(source.directory);
   std::vector<LumpName> markers;
   for (const MapPlace& p : places) markers.push_back(p.marker);
+  markers = oneMarkerPerHereticMap(markers);
   const KeyLocks locks = keyLocks(tables);
   std::vector<MapResult> results;
   results.reserve(places.size());
   std::map<std::size_t, const Bytes*> changed;  // converted entry: its finished bytes
+  std::string list;                             // the maps' list, as each is finished
   for (const MapPlace& p : places) {
     console.write("Finishing Map \"" + shownName(p.marker) + "\"... ");
     if (!p.inHereticOrder) {
@@ -142,15 +147,32 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
       };
       const SourceMapLumps heretic{sourceLump(kThingsAfterMarker), sourceLump(kLinedefsAfterMarker),
                                    sourceLump(kSidedefsAfterMarker), sourceLump(kVertexesAfterMarker),
-                                   sourceLump(kSectorsAfterMarker)};
+                                   sourceLump(kSectorsAfterMarker), sourceLump(kSegsAfterMarker),
+                                   sourceLump(kSubsectorsAfterMarker), sourceLump(kNodesAfterMarker)};
       const ConvertedMapLumps hexen{convertedLump(kThingsAfterMarker), convertedLump(kLinedefsAfterMarker),
-                                    convertedLump(kSectorsAfterMarker)};
-      results.push_back(finishMap(p.marker, markers, locks, heretic, hexen));
-      const MapResult& r = results.back();
+                                    convertedLump(kSectorsAfterMarker), convertedLump(kBehaviorAfterMarker)};
+      auto differing = [&](std::size_t after, const Bytes& lump, std::size_t recordSize) {
+        const auto expected = reconverted.find(static_cast<std::int64_t>(p.source + after) + 1);
+        return expected == reconverted.end() ? std::set<std::int64_t>{}
+                                             : differingRecords(expected->second, lump, recordSize);
+      };
+      const EditedRecords edited{differing(kThingsAfterMarker, hexen.things, HexenThing::kSize),
+                                 differing(kLinedefsAfterMarker, hexen.linedefs, HexenLinedef::kSize),
+                                 differing(kSectorsAfterMarker, hexen.sectors, Sector::kSize)};
+      results.push_back(finishMap(p.marker, markers, locks, heretic, hexen, edited));
+      MapResult& r = results.back();
       changed[p.converted + kThingsAfterMarker] = &r.finished.things;
       changed[p.converted + kLinedefsAfterMarker] = &r.finished.linedefs;
       changed[p.converted + kSectorsAfterMarker] = &r.finished.sectors;
+      // A map whose scripts kolvard-finish compiles gets a larger BEHAVIOR.
+      if (!r.finished.behavior.empty()) changed[p.converted + kBehaviorAfterMarker] = &r.finished.behavior;
     }
+    // Listed now: what the list needs of the map's geometry and facts goes
+    // with it, and only the finished lumps stay until they are written.
+    MapResult& r = results.back();
+    list += finishListText(r);
+    r.geometry = {};
+    r.facts = {};
     console.line("done!");
   }
   closeWadInput(files, source);
@@ -158,13 +180,27 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   if (results.empty())
     console.line("The source pwad holds no Heretic map: nothing to finish.");
   else
-    console.write(finishListText(results));
+    console.write(list);
+  // MAPINFO: the source's own reaches the finished PWAD as kolvard copied it.
+  std::vector<AddedLump> added;
+  if (!results.empty()) {
+    console.line();
+    const std::vector<MapInfoEntry> entries = mapInfoEntries(markers, tables);
+    if (hasMapInfo(source.directory)) {
+      console.write(mapInfoKeptText());
+    } else if (!entries.empty()) {
+      const std::string text = mapInfoText(entries);
+      added.push_back({makeName("MAPINFO"), Bytes(text.begin(), text.end())});
+      console.write(mapInfoWrittenText(entries));
+    }
+    console.write(musicText());
+  }
   console.line();
   if (dryRun) {
     console.line("Dry run: nothing written.");
   } else {
-    console.write("Writing \"" + finishedPath + "\"... ");
-    writeFinished(files, converted, changed, finishedPath);
+    console.write("Writing \"" + shownText(finishedPath) + "\"... ");
+    writeFinished(files, converted, changed, added, finishedPath);
     console.line("done!");
     return "";
   }
@@ -176,66 +212,58 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
 
 std::string finishingName(FileSystem& files, const std::string& finished) {
   int n = 0;
-  while (n + 1 < kFinishingNames && files.exists(finishingCandidate(finished, n))) ++n;
-  return finishingCandidate(finished, n);
+  while (n + 1 < 10000 && files.exists(temporaryName(finished, kFinishingSuffix, n))) ++n;
+  return temporaryName(finished, kFinishingSuffix, n);
 }
 
+namespace {
+
+constexpr OptionRule kFinishRules[] = {{"--dry-run", ""}, kHelpOption, kVersionOption};
+
+std::string finishBanner() { return std::string(kFinishBannerStart) + kVersion; }
+
+}  // namespace
+
 int runFinish(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
-  bool dryRun = false, help = false, version = false, unknown = false, optionsEnded = false;
-  std::vector<std::string> paths;
-  for (const std::string& a : arguments) {
-    // Past "--" every argument is a path, one that begins with "-" too.
-    if (optionsEnded) paths.push_back(a);
-    else if (a == "--") optionsEnded = true;
-    else if (a == "--dry-run") dryRun = true;
-    else if (a == "--help") help = true;
-    else if (a == "--version") version = true;
-    else if (a.size() > 1 && a[0] == '-') unknown = true;
-    else paths.push_back(a);
-  }
-  if (help) {
+  const ParsedCommandLine parsed = parseCommandLine(arguments, kFinishRules);
+  if (parsed.line && parsed.line->has(kHelpOption.name)) {
     usage(console);
     return 0;
   }
-  if (version) {
-    console.line(kFinishBanner);
+  if (parsed.line && parsed.line->has(kVersionOption.name)) {
+    console.line(finishBanner());
     return 0;
   }
-  if (unknown || paths.size() != 3) {
+  if (!parsed.line || parsed.line->paths.size() != 3) {
     usage(console);
-    return 1;
+    console.line();
+    return refuse(console, "kolvard-finish: " + (parsed.line ? std::string("it takes three paths, not ") +
+                                                                   std::to_string(parsed.line->paths.size())
+                                                             : parsed.error));
   }
+  const bool dryRun = parsed.line->has("--dry-run");
+  const std::vector<std::string>& paths = parsed.line->paths;
   const std::string source = normalisePath(paths[0]);
   const std::string converted = normalisePath(paths[1]);
   const std::string finished = normalisePath(paths[2]);
-  if (!checkSourceExists(files, console, source)) return 1;
-  if (!files.exists(converted)) {
-    console.line("Your converted pwad does not exist.");
-    return 1;
-  }
-  if (files.sameFile(source, converted)) {
-    console.line("The converted pwad cannot be the source pwad.");
-    return 1;
-  }
-  if (files.sameFile(finished, source) || files.sameFile(finished, converted)) {
-    console.line("The finished pwad cannot be the source or the converted pwad.");
-    return 1;
-  }
+  if (!checkSourceExists(files, console, source)) return kRefused;
+  if (!files.exists(converted)) return refuse(console, "Your converted pwad does not exist.");
+  if (files.sameFile(source, converted)) return refuse(console, "The converted pwad cannot be the source pwad.");
+  if (files.sameFile(finished, source) || files.sameFile(finished, converted))
+    return refuse(console, "The finished pwad cannot be the source or the converted pwad.");
   // HEXEN.CS is read before the finished file takes its place, and renaming
   // over it would replace the user's table.
-  if (files.sameFile(finished, kTableFileName)) {
-    console.line(std::string("The conversion table ") + kTableFileName + " cannot be the finished pwad.");
-    return 1;
-  }
+  if (files.sameFile(finished, kTableFileName))
+    return refuse(console, std::string("The conversion table ") + kTableFileName + " cannot be the finished pwad.");
+  // A kolvard run in this directory may hold its working copy there.
+  if (files.sameFile(finished, kWorkingCopy))
+    return refuse(console, std::string("The working copy ") + kWorkingCopy + " cannot be the finished pwad.");
   std::string refusal;
   const int code = runOnConsole(console, [&] {
     refusal = finish(files, console, source, converted, finished, dryRun);
   });
   if (code != 0) return code;
-  if (!refusal.empty()) {
-    console.line(refusal);
-    return 1;
-  }
+  if (!refusal.empty()) return refuse(console, refusal);
   return 0;
 }
 

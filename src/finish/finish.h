@@ -1,8 +1,9 @@
 // kolvard-finish: makes the maps kolvard converted play as they did in
 // Heretic where Hexen can express it. It reads the Heretic source, the PWAD
 // kolvard made from it and HEXEN.CS, and writes a third PWAD with exits, key
-// doors, wall scrollers, stairs, sector specials and thing options fixed; it
-// never changes its inputs.
+// and manual doors, the other line specials, teleports, wall scrollers,
+// stairs, sector specials and thing options fixed; it never changes its
+// inputs.
 #pragma once
 
 #include <string>
@@ -12,8 +13,8 @@
 
 namespace kolvard {
 
-inline constexpr const char* kFinishBanner =
-    "KOLVARD-FINISH - makes converted maps play as in Heretic, version 1.00";
+// The banner ends with the version (kVersion).
+inline constexpr const char* kFinishBannerStart = "KOLVARD-FINISH - makes converted maps play as in Heretic, version ";
 
 // The temporary name the finished PWAD is written under, in its directory:
 // ".NAME.finishing", or with a number behind it when that name is taken.

@@ -5,7 +5,8 @@
 int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
+  kolvard::endFaultsWithRuntimeError();
   kolvard::HostFileSystem files;
   kolvard::HostConsole console;
-  return kolvard::runFinish(files, console, kolvard::commandLineArguments(argc, argv));
+  return kolvard::runProgram(console, [&] { return kolvard::runFinish(files, console, kolvard::commandLineArguments(argc, argv)); });
 }

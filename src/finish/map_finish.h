@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,13 +44,26 @@ std::vector<MapPlace> mapPlaces(std::span<const LumpEntry> source);
 
 // Entries of a map's lumps after its marker.
 inline constexpr std::size_t kThingsAfterMarker = 1, kLinedefsAfterMarker = 2, kSidedefsAfterMarker = 3,
-                             kVertexesAfterMarker = 4, kSectorsAfterMarker = 8;
+                             kVertexesAfterMarker = 4, kSegsAfterMarker = 5, kSubsectorsAfterMarker = 6,
+                             kNodesAfterMarker = 7, kSectorsAfterMarker = 8;
+// In the converted PWAD, where kolvard adds BEHAVIOR behind BLOCKMAP.
+inline constexpr std::size_t kBehaviorAfterMarker = 11;
 
 struct SourceMapLumps {
   Bytes things, linedefs, sidedefs, vertexes, sectors;
+  Bytes segs = {}, subsectors = {}, nodes = {};  // where a sector's point is checked
 };
 struct ConvertedMapLumps {
   Bytes things, linedefs, sectors;
+  Bytes behavior;  // finished: kolvard's scripts and kolvard-finish's, or empty when it stays as converted
+};
+
+// The records of a map's converted lumps that differ from what kolvard
+// writes for the source (hand edits, or a conversion of an older source):
+// each is kept as it stands, never fixed over, and listed.
+struct EditedRecords {
+  std::set<std::int64_t> things, lines, sectors;
+  bool empty() const { return things.empty() && lines.empty() && sectors.empty(); }
 };
 
 struct MapResult {
@@ -60,10 +74,12 @@ struct MapResult {
   MapFacts facts;
   ConvertedMapLumps finished;  // the converted lumps with the fixes applied
   std::map<FixKind, std::int64_t> fixed;
+  EditedRecords edited;
 };
 
 MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, const KeyLocks& locks,
-                    const SourceMapLumps& source, const ConvertedMapLumps& converted);
+                    const SourceMapLumps& source, const ConvertedMapLumps& converted,
+                    const EditedRecords& edited = {});
 // A map that is not in Heretic's lump order is listed, not changed.
 MapResult skippedMap(const LumpName& marker, std::string why);
 
@@ -71,5 +87,8 @@ MapResult skippedMap(const LumpName& marker, std::string why);
 // be fixed and what still differs from Heretic, every place located; lines
 // end in CR LF and fit 80 columns.
 std::string finishListText(const std::vector<MapResult>& maps);
+// The same for one map: kolvard-finish lists each map as it is finished, so
+// that only one map's geometry and facts are held at a time.
+std::string finishListText(const MapResult& map);
 
 }  // namespace kolvard

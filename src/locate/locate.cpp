@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace kolvard {
 
@@ -24,6 +26,9 @@ MapGeometry buildMapGeometry(const MapLumps& lumps) {
   map.linedefs = decodeRecords<HereticLinedef>(lumps.linedefs);
   map.sidedefs = decodeRecords<Sidedef>(lumps.sidedefs);
   map.sectors = decodeRecords<Sector>(lumps.sectors);
+  map.segs = decodeRecords<Seg>(lumps.segs);
+  map.subsectors = decodeRecords<Subsector>(lumps.subsectors);
+  map.nodes = decodeRecords<Node>(lumps.nodes);
 
   map.sideLine.assign(map.sidedefs.size(), -1);
   // Sector numbers come from sidedefs as 16-bit values, so the table of
@@ -110,6 +115,105 @@ RayHit castRay(const MapGeometry& map, MapPoint point) {
 
 std::int64_t sectorAt(const MapGeometry& map, MapPoint point) { return castRay(map, point).sector; }
 
+namespace {
+
+using Edge = std::pair<MapPoint, MapPoint>;
+
+// A sector's outline: every line facing it, and the edges among them with
+// the sector on one side only, each edge once however many lines lie on it
+// (a wall of each room and the two-sided line between them).
+struct Outline {
+  std::vector<Edge> lines;
+  std::vector<Edge> edges;
+};
+
+Outline outlineOf(const MapGeometry& map, std::int64_t sector) {
+  Outline out;
+  for (const std::int64_t i : linesFacing(map, sector)) {
+    const HereticLinedef& l = map.linedefs[at(i)];
+    const auto a = vertexAt(map, l.v1), b = vertexAt(map, l.v2);
+    if (!a || !b) continue;
+    out.lines.emplace_back(*a, *b);
+    // A line with the sector on both sides lies within it.
+    if (frontSector(map, l) == backSector(map, l)) continue;
+    out.edges.push_back(std::pair(a->x, a->y) < std::pair(b->x, b->y) ? Edge(*a, *b) : Edge(*b, *a));
+  }
+  auto key = [](const Edge& e) { return std::tuple(e.first.x, e.first.y, e.second.x, e.second.y); };
+  std::sort(out.edges.begin(), out.edges.end(), [&](const Edge& x, const Edge& y) { return key(x) < key(y); });
+  out.edges.erase(std::unique(out.edges.begin(), out.edges.end()), out.edges.end());
+  return out;
+}
+
+// (b - a) x (p - a), exact.
+std::int64_t cross(MapPoint a, MapPoint b, MapPoint p) {
+  return (std::int64_t{b.x} - a.x) * (std::int64_t{p.y} - a.y) - (std::int64_t{b.y} - a.y) * (std::int64_t{p.x} - a.x);
+}
+
+bool inside(const Outline& outline, MapPoint p) {
+  // On a line facing the sector is on its edge, or on a line within it.
+  for (const auto& [a, b] : outline.lines)
+    if (cross(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+        p.y <= std::max(a.y, b.y))
+      return false;
+  // Crossings of a ray towards increasing x, each edge's lower end taken in.
+  bool odd = false;
+  for (const auto& [a, b] : outline.edges) {
+    if ((a.y > p.y) == (b.y > p.y)) continue;
+    // The crossing lies right of the point: the sign of the cross product,
+    // turned for an edge that runs down.
+    const std::int64_t c = cross(a, b, p);
+    if (b.y > a.y ? c > 0 : c < 0) odd = !odd;
+  }
+  return odd;
+}
+
+}  // namespace
+
+bool insideOutline(const MapGeometry& map, std::int64_t sector, MapPoint p) { return inside(outlineOf(map, sector), p); }
+
+namespace {
+
+// H/r_main.c R_PointOnSide for a point of whole map units: 0 on the front
+// (right) side of the partition, 1 on the back.
+int pointOnSide(MapPoint p, const Node& n) {
+  if (n.dx == 0) return p.x <= n.x ? n.dy > 0 : n.dy < 0;
+  if (n.dy == 0) return p.y <= n.y ? n.dx < 0 : n.dx > 0;
+  const std::int64_t dx = std::int64_t{p.x} - n.x, dy = std::int64_t{p.y} - n.y;
+  // The engine decides by the signs alone where they differ.
+  const bool negative = (n.dy < 0) != (n.dx < 0) ? (dx < 0) == (dy < 0) : (dx < 0) != (dy < 0);
+  if (negative) return (n.dy < 0) != (dx < 0) ? 1 : 0;
+  const std::int64_t left = std::int64_t{n.dy} * dx, right = dy * std::int64_t{n.dx};
+  return right < left ? 0 : 1;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> sectorByNodes(const MapGeometry& map, MapPoint p) {
+  if (map.nodes.empty() || map.subsectors.empty() || map.segs.empty()) return std::nullopt;
+  std::size_t node = map.nodes.size() - 1;
+  // A tree has no path longer than its nodes; a longer one is a loop.
+  for (std::size_t steps = 0; steps <= map.nodes.size(); ++steps) {
+    const std::uint16_t child = map.nodes[node].children[at(pointOnSide(p, map.nodes[node]))];
+    if ((child & Node::kSubsector) == 0) {
+      if (child >= map.nodes.size()) return std::nullopt;
+      node = child;
+      continue;
+    }
+    const std::size_t subsector = child & ~Node::kSubsector & 0xFFFFu;
+    if (subsector >= map.subsectors.size()) return std::nullopt;
+    const std::int16_t first = map.subsectors[subsector].firstSeg;
+    if (first < 0 || at(first) >= map.segs.size()) return std::nullopt;
+    const Seg& seg = map.segs[at(first)];
+    if (seg.linedef < 0 || at(seg.linedef) >= map.linedefs.size() || (seg.side != 0 && seg.side != 1))
+      return std::nullopt;
+    const HereticLinedef& line = map.linedefs[at(seg.linedef)];
+    const std::int64_t sector = seg.side == 0 ? frontSector(map, line) : backSector(map, line);
+    if (sector < 0) return std::nullopt;
+    return sector;
+  }
+  return std::nullopt;
+}
+
 LineLocation locateLine(const MapGeometry& map, std::int64_t line) {
   LineLocation out;
   out.index = line;
@@ -131,8 +235,9 @@ constexpr std::size_t kLinesTried = 8;
 constexpr std::array<double, 3> kOffsets = {16.0, 4.0, 1.0};
 constexpr auto kRaysPerSector = static_cast<std::int64_t>(kLinesTried * kOffsets.size());
 
-// A point just off the middle of a facing line, on its facing side, that the
-// landing search really puts in the sector. Longer lines are tried first, and
+// A point just off the middle of a facing line, on its facing side, strictly
+// inside the sector's outline and in the sector by the map's nodes or, where
+// it has none, by the landing search's ray. Longer lines are tried first, and
 // the largest offset that passes wins: the point then sits clear of the wall.
 std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector, PointBudget& budget) {
   struct Candidate {
@@ -149,6 +254,7 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector,
     if (frontSector(map, l) == sector) candidates.push_back({length, i, true});
     if (backSector(map, l) == sector) candidates.push_back({length, i, false});
   }
+  const Outline outline = outlineOf(map, sector);
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& x, const Candidate& y) { return x.length > y.length; });
   for (std::size_t c = 0; c < candidates.size() && c < kLinesTried; ++c) {
@@ -162,10 +268,20 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector,
       const double px = std::round(mx + offset * nx), py = std::round(my + offset * ny);
       if (px < -32768 || px > 32767 || py < -32768 || py > 32767) continue;
       const MapPoint p{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
-      if (budget.rays <= 0) return std::nullopt;
+      // Never on a wall: a point on one is no place to send an author to.
+      if (!inside(outline, p)) continue;
+      // Where the map has nodes, the sector the engine finds for the point
+      // decides; the outline does not see lines of other sectors over it.
+      if (const auto byNodes = sectorByNodes(map, p)) {
+        if (*byNodes == sector) return p;
+        continue;
+      }
+      // Without them, the landing search's ray, which costs a pass over the
+      // lines.
+      const auto tests = static_cast<std::int64_t>(map.linedefs.size());
+      if (budget.rays <= 0 || budget.lineTests < tests) return std::nullopt;
       --budget.rays;
-      // Not on the line the ray meets: a point on a wall is no place to send
-      // an author to.
+      budget.lineTests -= tests;
       const RayHit hit = castRay(map, p);
       if (hit.sector == sector && hit.x > p.x) return p;
     }
@@ -176,7 +292,7 @@ std::optional<MapPoint> pointInside(const MapGeometry& map, std::int64_t sector,
 }  // namespace
 
 SectorLocation locateSector(const MapGeometry& map, std::int64_t sector) {
-  PointBudget own{kRaysPerSector};
+  PointBudget own{kRaysPerSector, kListingLineTests};
   return locateSector(map, sector, own);
 }
 
@@ -241,7 +357,7 @@ std::string locationText(const SectorLocation& sector) {
   out += sector.tag ? " tag " + std::to_string(*sector.tag) : std::string(" (not in SECTORS)");
   if (!sector.box) return out + ", faced by no line";
   if (sector.inside) out += " at " + pointText(*sector.inside);
-  return out + ", box " + pointText(sector.box->min) + "-" + pointText(sector.box->max);
+  return out + (sector.inside ? ", box " : ", box only ") + pointText(sector.box->min) + "-" + pointText(sector.box->max);
 }
 
 std::string locationText(const SideLocation& side) {

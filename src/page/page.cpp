@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@ constexpr KindInfo kKinds[kMarkKindCount] = {
     {"exit", "exit", KindShape::line, "#00a24a", true},
     {"keydoor", "key door made unlocked", KindShape::line, "#ff8800", true},
     {"untranslated", "untranslated special", KindShape::line, "#e0201b", true},
+    {"special", "special acting otherwise", KindShape::line, "#d4006a", true},
     {"teleport", "inert teleport", KindShape::line, "#9b30ff", true},
     {"door", "inert door", KindShape::line, "#a0522d", true},
     {"stairs", "stairs", KindShape::line, "#4b5dff", true},
@@ -35,6 +37,7 @@ constexpr KindInfo kKinds[kMarkKindCount] = {
     {"misstexture", "texture Hexen lacks", KindShape::line, "#6b8e23", false},
     {"defflat", "flat taking the default", KindShape::area, "#c9a400", false},
     {"missflat", "flat Hexen lacks", KindShape::area, "#5f9e3a", false},
+    {"limit", "what Hexen cannot do", KindShape::line, "#7a7a7a", false},
     {"map", "map-wide", KindShape::none, "#555555", false},
 };
 
@@ -593,6 +596,30 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// The code point of the valid UTF-8 sequence of n bytes at s[i].
+std::uint32_t utf8CodePoint(std::string_view s, std::size_t i, std::size_t n) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  std::uint32_t c = n == 2 ? b0 & 0x1Fu : n == 3 ? b0 & 0x0Fu : b0 & 0x07u;
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3Fu);
+  return c;
+}
+
+// Characters a browser draws as nothing, or that reorder or break the text
+// around them: the bidirectional controls (U+202E turns "gpj.exe" round),
+// zero-width and joining characters, the line and paragraph separators, the
+// variation selectors, the byte order mark and the other characters that
+// are ignored by default.
+bool invisible(std::uint32_t c) {
+  constexpr std::pair<std::uint32_t, std::uint32_t> kRanges[] = {
+      {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+      {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  return std::any_of(std::begin(kRanges), std::end(kRanges),
+                     [c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
 }  // namespace
 
 const KindInfo& kindInfo(MarkKind kind) {
@@ -643,7 +670,13 @@ std::string htmlPathText(std::string_view path) {
       appendAscii(out, path[i]);
       ++i;
     } else if (const std::size_t n = b >= 0x80 ? utf8Length(path, i) : 0; n != 0) {
-      out.append(path.substr(i, n));
+      if (const std::uint32_t c = utf8CodePoint(path, i, n); invisible(c)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "&lt;U+%04X&gt;", static_cast<unsigned>(c));
+        out += code;
+      } else {
+        out.append(path.substr(i, n));
+      }
       i += n;
     } else {
       out.push_back('?');
@@ -697,11 +730,17 @@ std::string pathData(std::span<const PlanSegment> segments) {
 }
 
 std::string outlineData(std::span<const PlanSegment> outline) {
-  // Segments by each of their ends, so a chain can continue from either.
-  std::multimap<std::pair<std::int32_t, std::int32_t>, std::size_t> byEnd;
+  // Segments by each of their ends, so a chain can continue from either; at
+  // each end the segments still unused start at `next`, which only moves
+  // forward, so a vertex that many segments share costs their number once.
+  struct End {
+    std::vector<std::size_t> segments;
+    std::size_t next = 0;
+  };
+  std::map<std::pair<std::int32_t, std::int32_t>, End> byEnd;
   for (std::size_t i = 0; i < outline.size(); ++i) {
-    byEnd.emplace(std::pair(outline[i].from.x, outline[i].from.y), i);
-    byEnd.emplace(std::pair(outline[i].to.x, outline[i].to.y), i);
+    byEnd[std::pair(outline[i].from.x, outline[i].from.y)].segments.push_back(i);
+    byEnd[std::pair(outline[i].to.x, outline[i].to.y)].segments.push_back(i);
   }
   std::vector<bool> used(outline.size(), false);
   std::string out;
@@ -715,12 +754,9 @@ std::string outlineData(std::span<const PlanSegment> outline) {
     appendStep(out, first, at);
     while (at != first) {
       std::size_t next = outline.size();
-      const auto [lo, hi] = byEnd.equal_range(std::pair(at.x, at.y));
-      for (auto it = lo; it != hi; ++it)
-        if (!used[it->second]) {
-          next = it->second;
-          break;
-        }
+      End& end = byEnd.find(std::pair(at.x, at.y))->second;
+      while (end.next < end.segments.size() && used[end.segments[end.next]]) ++end.next;
+      if (end.next < end.segments.size()) next = end.segments[end.next];
       if (next == outline.size()) break;
       used[next] = true;
       const PlanPoint to = outline[next].from == at ? outline[next].to : outline[next].from;

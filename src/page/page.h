@@ -55,6 +55,7 @@ enum class MarkKind : std::uint8_t {
   exit,
   keyDoor,
   untranslatedSpecial,
+  lineSpecial,
   inertTeleport,
   inertDoor,
   stairs,
@@ -72,6 +73,7 @@ enum class MarkKind : std::uint8_t {
   missingTexture,
   defaultFlat,
   missingFlat,
+  hexenLimit,  // what no Hexen special can do as Heretic's: nothing to fix, shown while pointed at
   mapWide,
 };
 inline constexpr std::size_t kMarkKindCount = static_cast<std::size_t>(MarkKind::mapWide) + 1;
@@ -143,7 +145,8 @@ std::string renderPage(const PageModel& model);
 // Bytes as HTML text (safe in element text and in quoted attribute values).
 std::string htmlText(std::string_view bytes);
 // A host path as HTML text: valid UTF-8 stays, other bytes and control
-// characters show as "?".
+// characters show as "?", and characters drawn as nothing or that reorder
+// the text (U+202E) as their code ("<U+202E>").
 std::string htmlPathText(std::string_view path);
 
 // The plan's drawing space: map x, the negated map y (the page's y axis

@@ -4,14 +4,38 @@
 
 #include <cerrno>
 #include <csignal>
+#include <exception>
 
 #include "program/program.h"
+#include "program/temporary.h"
 
 namespace kolvard {
 
 namespace {
-extern "C" void onInterrupt(int) { _exit(255); }
+// The temporary file being written goes first, so that no interrupt leaves one.
+extern "C" void onInterrupt(int) {
+  removeTemporaryNow();
+  _exit(255);
+}
+
+[[noreturn]] void onTerminate() {
+  RunError error{kUnhandledException, Where::unhandledException};
+  if (std::current_exception()) {
+    try {
+      throw;
+    } catch (...) {
+      error = currentFailure();
+    }
+  }
+  removeTemporaryNow();
+  // Straight to the descriptor: the console may be what failed.
+  const std::string line = runtimeErrorText(error.code, error.where) + "\r\n";
+  [[maybe_unused]] const ssize_t written = ::write(1, line.data(), line.size());
+  _exit(error.code);
+}
 }  // namespace
+
+void endFaultsWithRuntimeError() { std::set_terminate(onTerminate); }
 
 void openClosedStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -1,8 +1,14 @@
 #include "program/program.h"
 
 #include "files/host_files.h"
+#include "text/text.h"
 
 namespace kolvard {
+
+int refuse(Console& console, std::string_view reason) {
+  console.line(shownText(reason));
+  return kRefused;
+}
 
 std::size_t fileNameStart(const std::string& path) {
   const std::size_t separator = path.find_last_of(kPathSeparators);
@@ -17,25 +23,25 @@ std::string normalisePath(const std::string& path) {
 
 bool checkSourceExists(FileSystem& files, Console& console, const std::string& source) {
   if (files.exists(source)) return true;
-  console.line("Your source pwad does not exist.");
+  refuse(console, "Your source pwad does not exist.");
   return false;
 }
 
 bool checkNotWorkingCopy(FileSystem& files, Console& console, const std::string& source, const std::string& target) {
   if (!files.sameFile(source, kWorkingCopy) && !files.sameFile(target, kWorkingCopy)) return true;
-  console.line("The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
+  refuse(console, "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.");
   return false;
 }
 
 bool checkNotSameFile(FileSystem& files, Console& console, const std::string& source, const std::string& target) {
   if (!files.sameFile(source, target)) return true;
-  console.line("The source and the target pwad are the same file.");
+  refuse(console, "The source and the target pwad are the same file.");
   return false;
 }
 
 bool checkTargetNotTable(FileSystem& files, Console& console, const std::string& target, const std::string& table) {
   if (!files.sameFile(target, table)) return true;
-  console.line("The conversion table " + table + " cannot be the target pwad.");
+  refuse(console, "The conversion table " + table + " cannot be the target pwad.");
   return false;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure/failure.h"
@@ -19,9 +20,16 @@ inline constexpr const char* kWorkingCopy = "$TMPWAD$.WAD";
 void openClosedStandardStreams();
 
 // SIGINT and SIGTERM end the process at once with exit code 255, leaving the
-// files as a failure does; a closed standard output is no signal. On
-// Windows, Ctrl-C, Ctrl-Break and the console's closing do the same.
+// files as a failure does but for a temporary file being written (see
+// program/temporary.h), which goes first; a closed standard output is no
+// signal. On Windows, Ctrl-C, Ctrl-Break and the console's closing do the
+// same.
 void endOnInterrupt();
+
+// A standard library fault that escapes even the runners below (an exception
+// out of a function that may throw none) ends the process with its
+// runtime-error line on standard output, never an abort.
+void endFaultsWithRuntimeError();
 
 // The command line's arguments after the program name, as the run keeps
 // paths: the bytes given on POSIX, UTF-8 of the UTF-16 command line on
@@ -32,9 +40,16 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // on Windows also "\" and a drive's ":").
 std::size_t fileNameStart(const std::string& path);
 
+// The exit code of every refused command line or input.
+inline constexpr int kRefused = 1;
+// The one way each program refuses: the reason on one line, its bytes shown
+// as shownText shows them; returns kRefused.
+int refuse(Console& console, std::string_view reason);
+
 // Adds ".wad" to a path whose file name has no extension; nothing else changes.
 std::string normalisePath(const std::string& path);
 
+// The checks below say why they fail through refuse().
 // Whether the source exists; says "Your source pwad does not exist." when not.
 bool checkSourceExists(FileSystem& files, Console& console, const std::string& source);
 // Whether neither path names the working copy, which copying or truncating
@@ -52,6 +67,16 @@ bool checkTargetNotTable(FileSystem& files, Console& console, const std::string&
 template <typename Work>
 int runOnConsole(Console& console, Work work) {
   return runEndingOnFailure(work, [&console](const std::string& text) { console.line(text); });
+}
+
+// A program's whole run, work returning its exit code: whatever escapes it
+// (a failure of its own, a console write that fails on a usage text or a
+// refusal) ends the run as a failure does. The body of every main().
+template <typename Work>
+int runProgram(Console& console, Work work) {
+  int code = 0;
+  const int failed = runOnConsole(console, [&] { code = work(); });
+  return failed != 0 ? failed : code;
 }
 
 }  // namespace kolvard

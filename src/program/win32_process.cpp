@@ -2,8 +2,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <exception>
+
 #include "files/win32_files.h"
 #include "program/program.h"
+#include "program/temporary.h"
 
 namespace kolvard {
 
@@ -13,12 +16,34 @@ namespace {
 // once, its files left as a failure leaves them, as SIGINT does on POSIX.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    // The temporary file being written goes first, so that no interrupt leaves one.
+    removeTemporaryFromHandler();
     TerminateProcess(GetCurrentProcess(), 255);
   }
   return FALSE;
 }
 
+[[noreturn]] void onTerminate() {
+  RunError error{kUnhandledException, Where::unhandledException};
+  if (std::current_exception()) {
+    try {
+      throw;
+    } catch (...) {
+      error = currentFailure();
+    }
+  }
+  removeTemporaryNow();
+  // Straight to the handle: the console may be what failed.
+  const std::string line = runtimeErrorText(error.code, error.where) + "\r\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(error.code));
+  std::abort();
+}
+
 }  // namespace
+
+void endFaultsWithRuntimeError() { std::set_terminate(onTerminate); }
 
 // Files are opened as handles of their own, never as the standard streams'
 // numbers, so a closed standard output cannot receive a file's bytes; a

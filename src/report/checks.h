@@ -26,6 +26,10 @@ enum class WarningKind {
   noDefaultsSection,  // HEXEN.CS lacks [DEFAULTS]
   defaultNotInHexen,  // a default that names no Hexen texture, flat or thing
   entryNotInHexen,    // table entries producing a name or type Hexen lacks
+  doomMaps,           // Doom-format MAPxx maps, or ExMy maps with things only Doom has
+  markerNamedLump,    // a lump named like a map marker that no map lumps follow
+  markerOutOfRange,   // a map marker outside E1M1 to E5M9, whose MAPxx is wrong
+  mapLumpsOutOfOrder, // map lumps missing or out of order, so others are read (and written) in their place
 };
 
 // The stable key of a kind, as the JSON output names it ("not-a-wad", ...).

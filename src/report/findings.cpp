@@ -7,12 +7,12 @@ namespace kolvard {
 namespace {
 
 // In the order of FindingKind.
-constexpr std::array<std::string_view, 21> kFindingKeys = {
+constexpr std::array<std::string_view, 22> kFindingKeys = {
     "default-thing",  "thing-to-default", "missing-thing",   "default-texture",   "missing-texture",
     "default-flat",   "missing-flat",     "untranslated-special", "exit",         "key-door",
     "scroller",       "stairs",           "inert-teleport",  "inert-door",        "sector-special",
     "boss-sector",    "wide-tag",         "reused-landing-id", "multiplayer-thing", "deathmatch-thing",
-    "same-hexen-map",
+    "same-hexen-map", "line-special",
 };
 
 }  // namespace

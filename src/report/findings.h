@@ -34,6 +34,7 @@ enum class FindingKind {
   multiplayerThing,     // Heretic's multiplayer-only option reads as Hexen's dormant
   deathmatchThing,      // left out of Hexen's deathmatch, which Heretic spawns it in
   sameHexenMap,         // two source maps become the same MAPxx
+  lineSpecial,          // a line special that acts otherwise than in Heretic, or that Hexen cannot do so
 };
 
 // The stable key of a kind, as the JSON names it ("default-texture", ...).

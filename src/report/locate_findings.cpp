@@ -1,6 +1,7 @@
 #include "report/locate_findings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -36,11 +37,12 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
 // Places in the source map's geometry; a sector is located once.
 class Locator {
  public:
-  explicit Locator(const std::map<std::int64_t, MapGeometry>& geometries) : geometries_(geometries) {}
+  Locator(const MapGeometries& geometries, SectorPlaces* shared)
+      : geometries_(geometries), places_(shared != nullptr ? *shared : own_) {}
 
   const MapGeometry& geometry(std::int64_t base) const {
     const auto it = geometries_.find(base);
-    return it == geometries_.end() ? emptyGeometry() : it->second;
+    return it == geometries_.end() || !it->second ? emptyGeometry() : *it->second;
   }
 
   FindingPlace line(RecordRef r, std::string detail = {}) const {
@@ -52,12 +54,12 @@ class Locator {
   }
 
   FindingPlace sector(RecordRef r, std::string detail = {}) {
-    const auto key = std::pair(r.base, r.index);
-    auto it = sectors_.find(key);
+    const MapGeometry& g = geometry(r.base);
+    const auto key = std::pair(&g, r.index);
+    auto it = places_.located.find(key);
     // One budget of ray casts for all the sectors a map lists, as the
     // finisher keeps: past it a sector is located by its box alone.
-    if (it == sectors_.end())
-      it = sectors_.emplace(key, locateSector(geometry(r.base), r.index, budgets_[r.base])).first;
+    if (it == places_.located.end()) it = places_.located.emplace(key, locateSector(g, r.index, places_.budgets[&g])).first;
     FindingPlace p;
     p.kind = PlaceKind::sector;
     p.sector = it->second;
@@ -82,9 +84,9 @@ class Locator {
   }
 
  private:
-  const std::map<std::int64_t, MapGeometry>& geometries_;
-  std::map<std::pair<std::int64_t, std::int64_t>, SectorLocation> sectors_;
-  std::map<std::int64_t, PointBudget> budgets_;
+  const MapGeometries& geometries_;
+  SectorPlaces own_;
+  SectorPlaces& places_;
 };
 
 Finding finding(FindingKind kind, std::string title, std::string fix, FixBy by) {
@@ -149,19 +151,25 @@ struct MapContext {
 
 // ---- The map's markers ----------------------------------------------------
 
-void sameHexenMap(std::vector<Finding>& out, const LumpName& marker, std::int64_t markerEntry, const LocateContext& c) {
-  if (markerEntry == 0) return;
-  const LumpName hexen = mapMarkerName(marker);
-  std::vector<std::size_t> same;
-  for (std::size_t i = 0; i < c.markers.size(); ++i)
-    if (mapMarkerName(c.markers[i]) == hexen) same.push_back(i);
-  if (same.size() < 2) return;
+// The places a finding lists at most in its title.
+constexpr std::size_t kTitleNames = 5;
+
+void sameHexenMap(std::vector<Finding>& out, std::int64_t markerEntry, const LocateContext& c) {
+  if (markerEntry == 0 || c.sharedMarkers == nullptr) return;
+  const auto group = c.sharedMarkers->find(markerEntry);
+  if (group == c.sharedMarkers->end()) return;
+  const std::vector<std::size_t>& same = group->second;
+  const LumpName hexen = mapMarkerName(c.markers[same.front()]);
   std::vector<std::string> names;
-  for (std::size_t i : same) names.push_back(shownText(nameToString(c.markers[i])));
+  for (std::size_t i = 0; i < same.size() && i < kTitleNames; ++i)
+    names.push_back(shownText(nameToString(c.markers[same[i]])));
+  // A long group names a handful and counts the rest, so that the title
+  // stays short however many maps share the marker.
+  if (same.size() > kTitleNames) names.push_back(std::to_string(same.size() - kTitleNames) + " more");
   std::string who = names.front();
   for (std::size_t i = 1; i < names.size(); ++i) who += (i + 1 == names.size() ? " and " : ", ") + names[i];
   Finding f = finding(FindingKind::sameHexenMap,
-                      who + (names.size() == 2 ? " both" : " all") + " become " + nameToString(hexen) +
+                      who + (same.size() == 2 ? " both" : " all") + " become " + nameToString(hexen) +
                           "; Hexen loads only the last map of a name, so the others cannot be played.",
                       "Give every map a marker of its own, E1M1 to E5M9, in the source.", FixBy::source);
   for (std::size_t i : same) {
@@ -172,7 +180,7 @@ void sameHexenMap(std::vector<Finding>& out, const LumpName& marker, std::int64_
     p.detail = i == same.back() ? "the one Hexen loads" : "hidden by a later " + nameToString(hexen);
     f.places.push_back(std::move(p));
   }
-  add(out, std::move(f), 1);
+  add(out, std::move(f), static_cast<std::int64_t>(same.size()));
 }
 
 // ---- Names and types ------------------------------------------------------
@@ -285,10 +293,26 @@ void defaultThings(std::vector<Finding>& out, MapContext& m) {
 // ---- Lines ----------------------------------------------------------------
 
 void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, FixKind kind) {
-  std::map<std::int16_t, std::vector<const LineFinding*>> bySpecial;
-  for (const LineFinding& l : facts.lines)
-    if (l.facts.kind == kind) bySpecial[l.hereticSpecial].push_back(&l);
-  for (const auto& [special, list] : bySpecial) {
+  // By special, and the line specials also by whether the conversion left
+  // the line inert.
+  const bool otherwise = kind == FixKind::manualDoor || kind == FixKind::lineSpecial || kind == FixKind::teleport;
+  auto inertLine = [&](std::int64_t line) {
+    const auto i = static_cast<std::size_t>(line);
+    return i < m.events.hexenLines.size() && m.events.hexenLines[i].special == 0;
+  };
+  std::set<std::int64_t> wide;  // lines the wide-tag finding lists
+  for (const LineEvent& e : m.events.lines)
+    if (e.wideTag && e.record.base == m.events.linedefsEntry) wide.insert(e.record.index);
+  std::map<std::pair<std::int16_t, bool>, std::vector<const LineFinding*>> bySpecial;
+  for (const LineFinding& l : facts.lines) {
+    if (l.facts.kind != kind) continue;
+    // A tag past a byte is the wide-tag finding's; a manual door without a
+    // back side the inert door's.
+    if (otherwise && !l.facts.fix && (wide.contains(l.line) || kind == FixKind::manualDoor)) continue;
+    bySpecial[{l.hereticSpecial, otherwise && inertLine(l.line)}].push_back(&l);
+  }
+  for (const auto& [group, list] : bySpecial) {
+    const auto [special, inert] = group;
     const std::string what = hereticLineSpecialText(special);
     Finding f;
     switch (kind) {
@@ -307,6 +331,17 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       case FixKind::scroller:
         f = finding(FindingKind::scroller, "Wall scroller " + what + " stands still in Hexen.", "", FixBy::finish);
         break;
+      case FixKind::manualDoor:
+      case FixKind::lineSpecial:
+      case FixKind::teleport: {
+        std::string title = inert ? (findSpecialRule(special) ? what + " was made inert by the conversion: the line does nothing."
+                                                              : what + " has no Hexen translation: the line does nothing.")
+                                  : what + " acts otherwise in Hexen as converted: its speed, wait, target, damage, "
+                                           "trigger or sectors differ from Heretic's.";
+        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+        f = finding(FindingKind::lineSpecial, title, "", FixBy::finish);
+        break;
+      }
       default:
         return;
     }
@@ -327,13 +362,12 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
     }
     if (fixed) {
       shareFixes(f, notes);
-      if (f.fix.empty()) {
-        f.fix = kind == FixKind::keyDoor ? "Give each line the locked door shown beside it (its door tag and speed as "
-                                           "kolvard gave them, lock " +
-                                               std::to_string(*keyLocks(m.tables).of(*doorKey(special)).lock) + ")."
-                                         : "Give each line the special shown beside it.";
-      }
+      if (f.fix.empty()) f.fix = "Give each line the special shown beside it.";
       if (kind == FixKind::scroller) f.fix.insert(f.fix.size() - 1, "; its flags stay");
+    } else if (kind == FixKind::keyDoor && reason.rfind("HEXEN.CS", 0) != 0) {
+      // No sector behind the line: no table line can make a door of it.
+      f.by = FixBy::source;
+      f.fix = "Give the line a back side on the door's sector, for kolvard-finish to lock the door.";
     } else if (kind == FixKind::keyDoor) {
       const KeyColour colour = *doorKey(special);
       f.by = FixBy::table;
@@ -344,9 +378,25 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       f.by = FixBy::hand;
       f.fix = kind == FixKind::exit ? "Give the line special 74 Teleport_NewMap(map, 0) for the map it should lead to, "
                                       "or 75 Teleport_EndGame."
-                                    : "Give the line a Hexen special that does what Heretic's did.";
+              : f.kind == FindingKind::lineSpecial
+                  ? "No Hexen special does what Heretic's did here (the reason stands beside each line): change the "
+                    "map so that one can, or give the line the nearest."
+                  : "Give the line a Hexen special that does what Heretic's did.";
     }
     add(out, std::move(f));
+  }
+}
+
+// What no Hexen record can do as Heretic does, once per kind with its lines;
+// nothing to do, so the summary does not count them.
+void lineLimits(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
+  for (const LineLimit& limit : facts.limits) {
+    std::string text = limitText(limit.kind);
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    Finding f = finding(FindingKind::lineSpecial, "Hexen cannot do as Heretic: " + text + ".",
+                        "None: no Hexen special does it.", FixBy::none);
+    for (std::int64_t line : limit.lines) f.places.push_back(m.locate.line({m.events.linedefsEntry, line}));
+    add(out, std::move(f), 0);
   }
 }
 
@@ -359,12 +409,22 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
     if (l.facts.kind == FixKind::stairs) standingLines.insert(l.line);
   for (const SectorFinding& s : facts.sectors)
     if (s.kind == FixKind::stairStep) standingSteps.insert(s.sector);
+  // The lines of a tag share one list of chains: whether a step of it
+  // stands is asked once per list, and its steps are listed once, under
+  // the first of its lines in the finding.
+  using Chains = std::vector<std::vector<std::int64_t>>;
+  std::map<const Chains*, bool> chainsStand;
+  auto stepStands = [&](const Chains* chains) {
+    if (chains == nullptr) return false;
+    auto [it, added] = chainsStand.try_emplace(chains, false);
+    if (added)
+      for (const auto& chain : *chains)
+        for (std::int64_t sector : chain) it->second = it->second || standingSteps.contains(sector);
+    return it->second;
+  };
   std::map<std::int16_t, std::vector<const StairLine*>> bySpecial;
   for (const StairLine& l : facts.stairs.lines) {
-    bool stands = standingLines.contains(l.line);
-    for (const auto& chain : l.chains)
-      for (std::int64_t sector : chain) stands = stands || standingSteps.contains(sector);
-    if (stands) bySpecial[l.hereticSpecial].push_back(&l);
+    if (standingLines.contains(l.line) || stepStands(l.chains.get())) bySpecial[l.hereticSpecial].push_back(&l);
   }
   for (const auto& [special, list] : bySpecial) {
     Finding f = finding(FindingKind::stairs,
@@ -374,6 +434,7 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
                             "Hexen builds stairs only through sectors that carry them.",
                         FixBy::finish);
     bool anyFixed = false;
+    std::map<const Chains*, std::int64_t> listedUnder;  // chains: the line they are listed under
     for (const StairLine* l : list) {
       FindingPlace p = m.locate.line({m.events.linedefsEntry, l->line});
       if (l->facts.fix) {
@@ -382,8 +443,14 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
       } else {
         p.detail = l->facts.reason;
       }
+      const auto [listed, first] =
+          l->chains ? listedUnder.try_emplace(l->chains.get(), l->line) : std::pair(listedUnder.end(), false);
+      if (l->chains && !first && !l->chains->empty())
+        p.detail += (p.detail.empty() ? "" : "; ") + std::string("its steps are those of line ") +
+                    std::to_string(listed->second);
       f.places.push_back(std::move(p));
-      for (const auto& chain : l->chains)
+      if (!first) continue;
+      for (const auto& chain : *l->chains)
         for (std::size_t s = 0; s < chain.size(); ++s) {
           const auto it = stepSpecial.find(chain[s]);
           std::string detail = "step " + std::to_string(s + 1) + " of line " + std::to_string(l->line);
@@ -442,24 +509,31 @@ std::string inertFix(InertReason r) {
   return "";
 }
 
-void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports) {
+// Inert lines kolvard-finish gives a record are its findings, not these.
+void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports, const std::set<std::int64_t>& finished) {
   std::map<InertReason, std::vector<const LineEvent*>> byReason;
   for (const LineEvent& l : m.events.lines)
-    if (isInert(l.outcome) && isTeleport(l.outcome) == teleports) byReason[inertReason(l.outcome)].push_back(&l);
+    if (isInert(l.outcome) && isTeleport(l.outcome) == teleports &&
+        !(l.record.base == m.events.linedefsEntry && finished.contains(l.record.index)))
+      byReason[inertReason(l.outcome)].push_back(&l);
   for (const auto& [reason, list] : byReason) {
     Finding f = finding(teleports ? FindingKind::inertTeleport : FindingKind::inertDoor,
                         std::string(teleports ? "Teleport lines made inert: " : "Manual doors left inert: ") +
                             reasonText(reason) + ".",
                         inertFix(reason), FixBy::source);
+    // The first sector of each tag, gathered once per map's geometry: one
+    // pass over the sectors, however many lines ask.
+    std::map<std::int64_t, std::map<std::int16_t, std::size_t>> firstOfTag;
     for (const LineEvent* l : list) {
       std::string detail;
       if (reason == InertReason::noLanding) {
-        const MapGeometry& g = m.locate.geometry(l->record.base);
-        for (std::size_t s = 0; s < g.sectors.size(); ++s)
-          if (g.sectors[s].tag == l->in.tag) {
-            detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " + std::to_string(s);
-            break;
-          }
+        auto [tags, added] = firstOfTag.try_emplace(l->record.base);
+        if (added) {
+          const MapGeometry& g = m.locate.geometry(l->record.base);
+          for (std::size_t s = 0; s < g.sectors.size(); ++s) tags->second.try_emplace(g.sectors[s].tag, s);
+        }
+        if (const auto first = tags->second.find(l->in.tag); first != tags->second.end())
+          detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " + std::to_string(first->second);
       }
       f.places.push_back(m.locate.line(l->record, detail));
     }
@@ -496,7 +570,8 @@ void untranslated(std::vector<Finding>& out, MapContext& m) {
   }
 }
 
-void wideTags(std::vector<Finding>& out, MapContext& m) {
+// A manual door kolvard-finish gives the tag-0 form names no tag.
+void wideTags(std::vector<Finding>& out, MapContext& m, const std::set<std::int64_t>& finished) {
   Finding f = finding(FindingKind::wideTag,
                       "Tags a byte argument cannot carry: the Hexen line names the tag modulo 256, another sector's.",
                       "Give these lines and their sectors tags from 1 to 255 in the source.", FixBy::source);
@@ -504,7 +579,7 @@ void wideTags(std::vector<Finding>& out, MapContext& m) {
     if (l.wideTag)
       f.places.push_back(m.locate.line(l.record, "tag " + std::to_string(l.in.tag) + " becomes " +
                                                      std::to_string(static_cast<std::uint16_t>(l.in.tag) & 0xFF)));
-    if (l.wideDoorTag)
+    if (l.wideDoorTag && !(l.record.base == m.events.linedefsEntry && finished.contains(l.record.index)))
       f.places.push_back(m.locate.line(l.record, "back sector tag " + std::to_string(l.door->tag) + " becomes " +
                                                      std::to_string(static_cast<std::uint16_t>(l.door->tag) & 0xFF)));
   }
@@ -514,37 +589,84 @@ void wideTags(std::vector<Finding>& out, MapContext& m) {
 // ---- Sectors --------------------------------------------------------------
 
 void sectorSpecials(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
-  std::map<std::int16_t, std::vector<const SectorFinding*>> bySpecial;
+  // By special, and apart those kolvard-finish's script starts.
+  std::map<std::pair<std::int16_t, bool>, std::vector<const SectorFinding*>> bySpecial;
   for (const SectorFinding& s : facts.sectors)
-    if (s.kind == FixKind::sectorSpecial) bySpecial[s.hereticSpecial].push_back(&s);
-  for (const auto& [special, list] : bySpecial) {
+    if (s.kind == FixKind::sectorSpecial) bySpecial[{s.hereticSpecial, !s.script.empty()}].push_back(&s);
+  for (const auto& [key, list] : bySpecial) {
+    const auto& [special, scripted] = key;
     const SectorFinding& first = *list.front();
-    Finding f = first.hexenSpecial
-                    ? finding(FindingKind::sectorSpecial,
-                              "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
-                              "Set " + first.hexen + " on the sector" + (list.size() > 1 ? "s." : "."), FixBy::finish)
-                    : finding(FindingKind::sectorSpecial,
-                              "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.",
-                              "None: " + first.reason + ".", FixBy::none);
+    const std::string title = "Sector special " + std::to_string(special) + " (" + first.heretic + ") is cleared.";
+    const bool timer = special == 10 || special == 14;
+    const bool scriptable = timer || special == 1 || special == 2 || special == 3 || special == 8 || special == 12 ||
+                            special == 13;
+    Finding f;
+    if (first.hexenSpecial) {
+      f = finding(FindingKind::sectorSpecial, title,
+                  "Set " + first.hexen + " on the sector" + (list.size() > 1 ? "s." : "."), FixBy::finish);
+    } else if (scripted) {
+      f = finding(FindingKind::sectorSpecial, title,
+                  timer ? "Start the door from an open script, on the sector's tag (a free one where it has none): "
+                          "the line special shown, after the time Heretic waits from the map's start."
+                        : "Start the light from an open script, on the sector's tag (a free one where it has none): "
+                          "the Hexen light special shown, with the levels Heretic computes when the map loads.",
+                  FixBy::finish);
+    } else if (scriptable) {
+      f = finding(FindingKind::sectorSpecial, title,
+                  "Give the sector a tag that no sector without the same special and light carries (or none), "
+                  "in the source; kolvard-finish then starts it by script.",
+                  FixBy::source);
+    } else {
+      f = finding(FindingKind::sectorSpecial, title, "None: " + first.reason + ".", FixBy::none);
+    }
     f.notes = first.notes;
-    for (const SectorFinding* s : list) f.places.push_back(m.locate.sector({m.events.linedefsEntry, s->sector}));
+    for (const SectorFinding* s : list) {
+      FindingPlace p = m.locate.sector({m.events.linedefsEntry, s->sector});
+      if (scripted) p.fix = s->script;
+      else if (scriptable && !first.hexenSpecial) p.detail = s->reason;
+      f.places.push_back(std::move(p));
+    }
     add(out, std::move(f));
   }
 }
 
-void bossSectors(std::vector<Finding>& out, MapContext& m) {
+void bossSectors(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
   if (!m.map) return;
   const auto death = bossDeath(*m.map);
   if (!death) return;
+  const auto& boss = facts.scripts.boss;
+  if (facts.bossFixed) return;  // the finished map carries kolvard-finish's scripts
   const MapGeometry& g = m.locate.geometry(m.events.linedefsEntry);
-  Finding f = finding(
-      FindingKind::bossSector,
-      "Sectors tagged 666 in " + hereticMapName(*m.map) + ": Heretic lowers their floors when the last " + death->boss +
-          " dies" + (death->killsOthers ? ", after killing every other monster" : "") + "; Hexen has no boss death.",
-      "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen runs "
-      "when the thing dies; with more than one boss, start an ACS script instead that lowers them once ThingCount "
-      "finds none left.",
-      FixBy::hand);
+  const std::string title = "Sectors tagged 666 in " + hereticMapName(*m.map) +
+                            ": Heretic lowers their floors when the last " + death->boss + " dies" +
+                            (death->killsOthers ? ", after killing every other monster" : "") +
+                            "; Hexen has no boss death.";
+  Finding f =
+      boss && boss->scripted()
+          ? finding(FindingKind::bossSector, title,
+                    "Give every boss a thing special that starts a script of its own when it dies (for "
+                    "Hexen's MT_SORCBOSS the special is the script's number): the script counts the bosses "
+                    "dead and at the last" +
+                        std::string(death->killsOthers ? " destroys the other monsters, given a free thing id, "
+                                                         "then"
+                                                       : "") +
+                        " lowers the floors, given a free tag, with 22 Floor_LowerToNearest(tag, 8).",
+                    FixBy::finish)
+          // Hexen runs a monster's special when it dies, but for the sorcerer
+          // boss type (MT_SORCBOSS, thing 10080) it starts the script the
+          // special numbers (X/p_inter.c P_KillMobj).
+          : finding(FindingKind::bossSector, title,
+                    lookupThing(m.tables, death->bossThing) == kHexenSorcererBoss
+                        ? "Give the sectors a free tag from 1 to 255 and the boss a script that lowers them with "
+                          "Floor_LowerToNearest(tag, 8): HEXEN.CS makes the " + death->boss +
+                              " Hexen's sorcerer boss (10080), for which Hexen starts the script the thing's special "
+                              "numbers when it dies, so set the special to that script's number; with more than one "
+                              "boss, let the script lower them once ThingCount finds none left."
+                        : "Give the sectors a free tag from 1 to 255 and the boss special 22 "
+                          "Floor_LowerToNearest(tag, 8), which Hexen runs when the thing dies; with more than one "
+                          "boss, start an ACS script instead that lowers them once ThingCount finds none left.",
+                    FixBy::hand);
+  if (boss && !boss->scripted()) f.notes.push_back("no script: " + boss->reason);
   for (std::size_t s = 0; s < g.sectors.size(); ++s)
     if (g.sectors[s].tag == kBossDeathTag)
       f.places.push_back(m.locate.sector({m.events.linedefsEntry, static_cast<std::int64_t>(s)}));
@@ -590,11 +712,21 @@ void reusedLandings(std::vector<Finding>& out, MapContext& m) {
 
 }  // namespace
 
+std::map<std::int64_t, std::vector<std::size_t>> sharedMarkerGroups(std::span<const LumpName> markers,
+                                                                    std::span<const std::int64_t> entries) {
+  std::map<LumpName, std::vector<std::size_t>> byHexen;
+  for (std::size_t i = 0; i < markers.size(); ++i) byHexen[mapMarkerName(markers[i])].push_back(i);
+  std::map<std::int64_t, std::vector<std::size_t>> groups;
+  for (auto& [hexen, same] : byHexen)
+    if (same.size() >= 2) groups.emplace(entries[same.front()], std::move(same));
+  return groups;
+}
+
 LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::int64_t markerEntry,
                           const LocateContext& context, const FinishedRecords* finished) {
   LocatedMap located;
   std::vector<Finding>& out = located.findings;
-  Locator locate(*context.geometries);
+  Locator locate(*context.geometries, context.sectorPlaces);
   MapContext m{events, context, locate, *context.tables, *context.lists, hereticMapOf(marker), nameToString(marker), {}};
 
   std::vector<HereticThing> things;
@@ -608,41 +740,54 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   const KeyLocks locks = keyLocks(m.tables);
   MapFactsInput input;
   input.marker = marker;
-  input.markers = context.markers;
+  input.markers = context.hereticMaps;
   input.heretic = &locate.geometry(events.linedefsEntry);
   input.things = things;
   input.converted = events.hexenLines;
   input.convertedThings = hexenThings;
   input.hexenFloors = events.hexenFloors;
+  input.hexenTags = events.hexenTags;
   input.locks = &locks;
   const MapFacts all = mapFacts(input);
-  const MapFacts facts = finished ? standingFacts(all, finished->lines, finished->sectors, finished->things) : all;
+  const MapFacts facts =
+      finished ? standingFacts(all, finished->lines, finished->sectors, finished->things, finished->behavior) : all;
+  // The lines kolvard-finish gives a record of their own.
+  std::set<std::int64_t> finishedLines;
+  for (const LineFinding& l : all.lines)
+    if (l.facts.fix) finishedLines.insert(l.line);
   if (finished) {
     std::set<std::int64_t> standingLines, standingSectors;
     for (const LineFinding& l : facts.lines) standingLines.insert(l.line);
     for (const SectorFinding& sf : facts.sectors)
       if (sf.kind == FixKind::sectorSpecial) standingSectors.insert(sf.sector);
     // Key doors were translated, so only the others count as untranslated.
-    for (const LineFinding& l : all.lines)
-      if (l.facts.kind != FixKind::keyDoor && !standingLines.contains(l.line)) ++located.fixedLines[l.hereticSpecial];
+    for (const LineFinding& l : all.lines) {
+      if (standingLines.contains(l.line)) continue;
+      located.fixedInertLines.insert(l.line);
+      if (l.facts.kind != FixKind::keyDoor) ++located.fixedLines[l.hereticSpecial];
+    }
     for (const SectorFinding& sf : all.sectors)
       if (sf.kind == FixKind::sectorSpecial && !standingSectors.contains(sf.sector)) ++located.fixedSectors[sf.hereticSpecial];
   }
 
-  sameHexenMap(out, marker, markerEntry, context);
+  sameHexenMap(out, markerEntry, context);
   missingNames(out, m, true);
   missingNames(out, m, false);
   missingThings(out, m);
   lineFacts(out, m, facts, FixKind::exit);
   lineFacts(out, m, facts, FixKind::keyDoor);
-  inertLines(out, m, true);
-  inertLines(out, m, false);
+  lineFacts(out, m, facts, FixKind::manualDoor);
+  lineFacts(out, m, facts, FixKind::teleport);
+  lineFacts(out, m, facts, FixKind::lineSpecial);
+  inertLines(out, m, true, finishedLines);
+  inertLines(out, m, false, finishedLines);
   untranslated(out, m);
   stairs(out, m, facts);
   lineFacts(out, m, facts, FixKind::scroller);
+  lineLimits(out, m, facts);
   sectorSpecials(out, m, facts);
-  bossSectors(out, m);
-  wideTags(out, m);
+  bossSectors(out, m, facts);
+  wideTags(out, m, finishedLines);
   reusedLandings(out, m);
   thingOptions(out, m, facts);
   defaultNames(out, m, true);

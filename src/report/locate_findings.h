@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,8 +63,16 @@ struct MapEvents {
   std::vector<LineEvent> lines;                 // lines with a special
   std::vector<HexenLinedef> hexenLines;         // the first LINEDEFS lump's, by index
   std::vector<LumpName> hexenFloors;            // the first SECTORS lump's, by index
+  std::vector<std::int16_t> hexenTags;          // the first SECTORS lump's, by index
   std::vector<NameUse> textures;                // fields defaulted or Hexen lacks
   std::vector<NameUse> flats;
+};
+
+// Sector places worked out once per geometry and shared by every map whose
+// lumps are that geometry's, with one budget of ray casts per geometry.
+struct SectorPlaces {
+  std::map<std::pair<const MapGeometry*, std::int64_t>, SectorLocation> located;
+  std::map<const MapGeometry*, PointBudget> budgets;
 };
 
 // What every map's findings are located with.
@@ -72,14 +81,26 @@ struct LocateContext {
   const ReferenceLists* lists = nullptr;
   std::span<const LumpName> markers;                       // every map marker, in directory order
   std::span<const std::int64_t> markerEntries;             // their entries
-  const std::map<std::int64_t, MapGeometry>* geometries = nullptr;  // by base, from the source
+  const MapGeometries* geometries = nullptr;  // by base, from the source
+  // The groups of maps whose markers become one MAPxx, each by the marker
+  // entry of its first map: the places in `markers` of the group. The
+  // group's finding is that map's, once for the PWAD.
+  const std::map<std::int64_t, std::vector<std::size_t>>* sharedMarkers = nullptr;
+  SectorPlaces* sectorPlaces = nullptr;  // none: each map locates its own
+  std::span<const LumpName> hereticMaps;  // oneMarkerPerHereticMap(markers), what exits look at
 };
 
-// A finished map's records (kolvard-finish's THINGS, LINEDEFS, SECTORS).
+// The groups of two or more markers that become one MAPxx, as
+// LocateContext::sharedMarkers holds them.
+std::map<std::int64_t, std::vector<std::size_t>> sharedMarkerGroups(std::span<const LumpName> markers,
+                                                                    std::span<const std::int64_t> entries);
+
+// A finished map's records (kolvard-finish's THINGS, LINEDEFS, SECTORS, BEHAVIOR).
 struct FinishedRecords {
   std::vector<HexenThing> things;
   std::vector<HexenLinedef> lines;
   std::vector<Sector> sectors;
+  std::vector<std::uint8_t> behavior;  // its BEHAVIOR, kolvard's scripts and kolvard-finish's
 };
 
 struct LocatedMap {
@@ -88,6 +109,9 @@ struct LocatedMap {
   // counts, lines by Heretic special and sectors by sector special.
   std::map<std::int16_t, std::int64_t> fixedLines;
   std::map<std::int16_t, std::int64_t> fixedSectors;
+  // Lines of the first LINEDEFS lump whose finished record stands: an inert
+  // teleport or door among them no longer counts as inert.
+  std::set<std::int64_t> fixedInertLines;
 };
 
 // The findings of the map with this marker (empty before the first marker);

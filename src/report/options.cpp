@@ -1,56 +1,38 @@
 #include "report/options.h"
 
-#include <algorithm>
+#include "program/command_line.h"
 
 namespace kolvard {
 
+namespace {
+
+constexpr OptionRule kReportRules[] = {
+    {"--json", ""},   {"--all", ""}, {"--strict", ""}, {"--finished", "the finished_wad"}, {"--html", "a file"},
+    kHelpOption,      kVersionOption,
+};
+
+}  // namespace
+
 ParsedOptions parseReportOptions(const std::vector<std::string>& arguments) {
+  const ParsedCommandLine parsed = parseCommandLine(arguments, kReportRules);
+  if (!parsed.line) return {std::nullopt, parsed.error};
+  const CommandLine& line = *parsed.line;
   ReportOptions o;
-  std::vector<std::string> paths;
-  bool optionsEnded = false, finishedNext = false, htmlNext = false;
-  for (const std::string& a : arguments) {
-    if (finishedNext) {
-      o.finished = a;
-      finishedNext = false;
-    } else if (htmlNext) {
-      o.html = a;
-      htmlNext = false;
-    } else if (optionsEnded || a == "-" || !a.starts_with("-")) {
-      paths.push_back(a);
-    } else if (a == "--html") {
-      htmlNext = true;
-    } else if (a.starts_with("--html=")) {
-      o.html = a.substr(7);
-      if (o.html.empty()) return {std::nullopt, "--html needs a file"};
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "--json") {
-      o.json = true;
-    } else if (a == "--all") {
-      o.all = true;
-    } else if (a == "--strict") {
-      o.strict = true;
-    } else if (a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--finished") {
-      finishedNext = true;
-    } else if (a.starts_with("--finished=")) {
-      o.finished = a.substr(11);
-    } else {
-      return {std::nullopt, "unknown option " + a};
-    }
-  }
-  if (htmlNext) return {std::nullopt, "--html needs a file"};
+  o.json = line.has("--json");
+  o.all = line.has("--all");
+  o.strict = line.has("--strict");
+  o.help = line.has(kHelpOption.name);
+  o.version = line.has(kVersionOption.name);
+  o.finished = line.value("--finished");
+  o.html = line.value("--html");
   if (o.help || o.version) return {o, ""};
-  if (finishedNext || (o.finished.empty() && std::find(arguments.begin(), arguments.end(), "--finished=") != arguments.end()))
-    return {std::nullopt, "--finished needs the finished_wad"};
-  if (paths.empty()) return {std::nullopt, "no source_wad given"};
-  if (paths.size() > 1) return {std::nullopt, "more than one source_wad given"};
-  o.source = paths[0];
+  if (line.paths.empty()) return {std::nullopt, "no source_wad given"};
+  if (line.paths.size() > 1) return {std::nullopt, "more than one source_wad given"};
+  o.source = line.paths[0];
   return {o, ""};
 }
+
+std::string reportVersion() { return std::string("kolvard-report (kolvard) ") + kVersion; }
 
 std::vector<std::string> reportHelp() {
   return {

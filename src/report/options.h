@@ -7,7 +7,6 @@
 
 namespace kolvard {
 
-inline constexpr const char* kReportVersion = "kolvard-report (kolvard) 1.00";
 // kolvard-report --strict exits with this when a finding or warning stands;
 // no runtime error has it.
 inline constexpr int kFindingsStand = 10;
@@ -30,6 +29,9 @@ struct ParsedOptions {
   std::string error;
 };
 ParsedOptions parseReportOptions(const std::vector<std::string>& arguments);
+
+// "kolvard-report (kolvard) 1.00", the line of --version.
+std::string reportVersion();
 
 // The text of --help, lines without their ends.
 std::vector<std::string> reportHelp();

@@ -12,6 +12,7 @@
 #include "convert/lumps.h"
 #include "convert/translate.h"
 #include "finish/map_finish.h"
+#include "finish/mapinfo.h"
 #include "finish/wad_input.h"
 #include "program/program.h"
 #include "report/locate_findings.h"
@@ -220,6 +221,7 @@ class ReportObserver final : public ConversionObserver {
   void sector(std::int64_t index, const Sector& in, const Sector& out) override {
     MapEvents& e = events();
     if (entry_ == e.sectorsEntry) e.hexenFloors.push_back(out.floorFlat);
+    if (entry_ == e.sectorsEntry) e.hexenTags.push_back(out.tag);
     const LumpName* ins[] = {&in.floorFlat, &in.ceilingFlat};
     const LumpName* outs[] = {&out.floorFlat, &out.ceilingFlat};
     for (int i = 0; i < 2; ++i) {
@@ -235,9 +237,12 @@ class ReportObserver final : public ConversionObserver {
 
   // Locates every map's findings in the source's geometries; with a finished
   // map's records (by marker entry), only what still stands in them.
-  void locate(const std::map<std::int64_t, MapGeometry>& geometries,
-              const std::map<std::int64_t, FinishedRecords>& finished) {
-    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries};
+  void locate(const MapGeometries& geometries, const std::map<std::int64_t, FinishedRecords>& finished) {
+    const auto sharedMarkers = sharedMarkerGroups(markers_, markerEntries_);
+    // Maps that share their lumps share their sector places too.
+    SectorPlaces places;
+    const std::vector<LumpName> hereticMaps = oneMarkerPerHereticMap(markers_);
+    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries, &sharedMarkers, &places, hereticMaps};
     std::size_t marker = 0;
     for (std::size_t i = 0; i < report_.maps.size(); ++i) {
       MapFindings& m = report_.maps[i];
@@ -252,6 +257,8 @@ class ReportObserver final : public ConversionObserver {
       // What the finish fixed no longer counts.
       for (const auto& [special, n] : located.fixedLines) lessen(m.unknownSpecials, special, n);
       for (const auto& [special, n] : located.fixedSectors) lessen(m.clearedSectorSpecials, special, n);
+      for (auto* inert : {&m.inertTeleports, &m.inertDoors})
+        std::erase_if(*inert, [&](const InertLine& l) { return located.fixedInertLines.contains(l.line); });
       marker += named;
       events_[i] = {};
     }
@@ -373,7 +380,7 @@ std::int64_t counted(const MapFindings& m, FindingKind kind) {
 
 }  // namespace
 
-const std::array<SummaryField, 19> kSummaryFields = {{
+const std::array<SummaryField, 20> kSummaryFields = {{
     {&Summary::defaultThings, "defaultThings", "default things", [](const MapFindings& m) { return total(m.defaultThings); }},
     {&Summary::defaultTextures, "defaultTextures", "default textures",
      [](const MapFindings& m) { return total(m.defaultTextures); }},
@@ -404,6 +411,8 @@ const std::array<SummaryField, 19> kSummaryFields = {{
      [](const MapFindings& m) { return counted(m, FindingKind::sameHexenMap); }},
     {&Summary::thingsToDefault, "thingsToDefault", "things made the default",
      [](const MapFindings& m) { return counted(m, FindingKind::thingToDefault); }},
+    {&Summary::lineSpecials, "lineSpecials", "specials otherwise",
+     [](const MapFindings& m) { return counted(m, FindingKind::lineSpecial); }},
 }};
 
 const ReferenceLists& referenceLists() {
@@ -467,7 +476,7 @@ std::vector<std::uint8_t> lumpBytes(WadFiles& wad, std::int64_t entry) {
 
 // The source's maps as stored, before the conversion writes door tags into
 // its working copy: one geometry per LINEDEFS entry the converters use.
-std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
+MapGeometries sourceGeometries(WadFiles& wad) {
   std::set<std::int64_t> bases;
   for (std::int64_t entry = 1; entry <= lumpCount(wad); ++entry) {
     switch (classifyLump(sourceEntry(wad, entry).name)) {
@@ -477,13 +486,39 @@ std::map<std::int64_t, MapGeometry> sourceGeometries(WadFiles& wad) {
       default: break;
     }
   }
-  std::map<std::int64_t, MapGeometry> geometries;
+  // Entries whose lumps (and nodes) lie at the same places with the same
+  // sizes are one geometry, read and decoded once.
+  using Span = std::pair<std::int64_t, std::int64_t>;
+  std::map<std::array<Span, 7>, std::shared_ptr<const MapGeometry>> byLumps;
+  MapGeometries geometries;
   for (std::int64_t base : bases) {
-    const auto lines = lumpBytes(wad, base);
-    const auto sides = lumpBytes(wad, base + kSidedefsFromLinedefs);
-    const auto vertexes = lumpBytes(wad, base + kVertexesFromThings - kLinedefsFromThings);
-    const auto sectors = lumpBytes(wad, base + kSectorsFromLinedefs);
-    geometries.emplace(base, buildMapGeometry(MapLumps{vertexes, lines, sides, sectors}));
+    // The nodes only where the node builder left them in Heretic's order.
+    auto named = [&](std::int64_t entry, const char* name) {
+      return entry >= 1 && entry <= lumpCount(wad) && upperCase(nameToString(sourceEntry(wad, entry).name)) == name;
+    };
+    const std::int64_t entries[] = {base,
+                                    base + kSidedefsFromLinedefs,
+                                    base + kVertexesFromThings - kLinedefsFromThings,
+                                    base + kSectorsFromLinedefs,
+                                    named(base + kSegsFromLinedefs, "SEGS") ? base + kSegsFromLinedefs : -1,
+                                    named(base + kSubsectorsFromLinedefs, "SSECTORS") ? base + kSubsectorsFromLinedefs : -1,
+                                    named(base + kNodesFromLinedefs, "NODES") ? base + kNodesFromLinedefs : -1};
+    constexpr std::size_t kLumps = std::size(entries);
+    std::array<Span, kLumps> key;
+    for (std::size_t i = 0; i < kLumps; ++i) {
+      const bool inDirectory = entries[i] >= 1 && entries[i] <= lumpCount(wad);
+      const LumpEntry e = inDirectory ? sourceEntry(wad, entries[i]) : LumpEntry{};
+      key[i] = {inDirectory ? e.filePos : -1, inDirectory ? e.size : 0};
+    }
+    auto& geometry = byLumps[key];
+    if (!geometry) {
+      std::vector<std::uint8_t> lumps[kLumps];
+      for (std::size_t i = 0; i < kLumps; ++i)
+        if (entries[i] >= 1) lumps[i] = lumpBytes(wad, entries[i]);
+      geometry = std::make_shared<const MapGeometry>(
+          buildMapGeometry(MapLumps{lumps[2], lumps[0], lumps[1], lumps[3], lumps[4], lumps[5], lumps[6]}));
+    }
+    geometries.emplace(base, geometry);
   }
   return geometries;
 }
@@ -496,12 +531,14 @@ constexpr InputLocations kReportFinishedLocations{Where::openReportFinished, Whe
 // Each map's finished records by its marker's source entry (from 1); the
 // refusal when the finished PWAD is not a finish of the source.
 std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const std::string& path,
-                                                        std::span<const LumpEntry> source, std::string& refusal) {
+                                                        std::span<const LumpEntry> source, std::string& refusal,
+                                                        bool& mapInfo) {
   std::map<std::int64_t, FinishedRecords> out;
   WadInput finished = openWadInput(files, path, kReportFinishedLocations);
+  mapInfo = finished.problem.empty() && hasMapInfo(finished.directory);
   if (!finished.problem.empty()) {
     refusal = "The finished pwad is not a WAD file: " + finished.problem + ".";
-  } else if (const auto mismatch = conversionMismatch(source, finished.directory)) {
+  } else if (const auto mismatch = finishedMismatch(source, finished.directory)) {
     refusal = "The finished pwad is not a finish of this source: " + *mismatch + ".";
   } else {
     for (const MapPlace& p : mapPlaces(source)) {
@@ -509,7 +546,8 @@ std::map<std::int64_t, FinishedRecords> finishedRecords(FileSystem& files, const
       auto lump = [&](std::size_t after) { return readLump(files, finished, finished.directory[p.converted + after]); };
       out[static_cast<std::int64_t>(p.source) + 1] = {decodeRecords<HexenThing>(lump(kThingsAfterMarker)),
                                                       decodeRecords<HexenLinedef>(lump(kLinedefsAfterMarker)),
-                                                      decodeRecords<Sector>(lump(kSectorsAfterMarker))};
+                                                      decodeRecords<Sector>(lump(kSectorsAfterMarker)),
+                                                      lump(kBehaviorAfterMarker)};
     }
   }
   closeWadInput(files, finished);
@@ -535,7 +573,12 @@ Report buildReport(FileSystem& files, const ReportRequest& request, std::string&
     openInputWad(stored, request.source);
     report.warnings = checkSource(stored, request.source);
     report.geometries = sourceGeometries(stored);
-    if (!request.finished.empty()) finished = finishedRecords(files, request.finished, stored.input.directory, refusal);
+    bool finishedMapInfo = false;
+    if (!request.finished.empty())
+      finished = finishedRecords(files, request.finished, stored.input.directory, refusal, finishedMapInfo);
+    // The MAPINFO kolvard-finish wrote stands in the finished PWAD.
+    if (finishedMapInfo)
+      std::erase_if(report.warnings, [](const Warning& w) { return w.kind == WarningKind::noMapInfo; });
     closeInputWad(stored);
     if (!refusal.empty()) return Report{};
   }
@@ -676,6 +719,18 @@ ordered_json placeJson(const FindingPlace& p) {
   return o;
 }
 
+// Every string of the document as shownText shows it: names, paths and
+// table entries from outside reach a terminal that shows the JSON as "?",
+// as in the text, never as an escaped control character.
+void showStrings(ordered_json& j) {
+  if (j.is_string()) {
+    std::string& s = j.get_ref<std::string&>();
+    s = shownText(s);
+  } else if (j.is_structured()) {
+    for (auto& element : j) showStrings(element);
+  }
+}
+
 ordered_json findingsJson(const std::vector<Finding>& findings) {
   ordered_json a = ordered_json::array();
   for (const Finding& f : findings) {
@@ -753,7 +808,7 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
     for (const WideTag& t : m.wideTags)
       wide.push_back({{"line", t.line}, {"special", t.special}, {"tag", t.tag},
                       {"argument", static_cast<std::uint16_t>(t.tag) & 0xFF}, {"door", t.door}});
-    const ordered_json map = {{"marker", shownText(m.marker)},
+    ordered_json map = {{"marker", shownText(m.marker)},
                               {"hexenMarker", shownText(m.hexenMarker)},
                               {"lines", m.lines},
                               {"landings", m.landings},
@@ -770,9 +825,10 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                               {"reusedLandingIds", m.reusedLandingIds},
                               {"findings", findingsJson(m.findings)},
                               {"summary", summaryJson(summarise(m))}};
+    showStrings(map);
     return map.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   };
-  const ordered_json doc = {{"version", kReportJsonVersion},
+  ordered_json doc = {{"version", kReportJsonVersion},
                             {"source", report.source},
                             {"finished", report.finished.empty() ? ordered_json(nullptr) : ordered_json(report.finished)},
                             {"defaults",
@@ -782,6 +838,7 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                             {"warnings", warnings},
                             {"maps", ordered_json::array()},
                             {"total", summaryJson(summarise(report))}};
+  showStrings(doc);
   const std::string whole = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // No string holds a line end, so the empty maps array is found only there.
   const std::string empty = "\n  \"maps\": [],";
@@ -814,11 +871,14 @@ namespace {
 // Whether the page would overwrite none of the files the report reads (the
 // source, the table, the finished PWAD); says so when it would.
 bool checkPagePath(FileSystem& files, Console& console, const std::string& page, const ReportRequest& request) {
-  const std::pair<std::string, const char*> read[] = {
-      {request.source, "the source_wad"}, {kTableFileName, "the table HEXEN.CS"}, {request.finished, "the finished_wad"}};
+  // Also kolvard's working copy, which a run in this directory may hold.
+  const std::pair<std::string, const char*> read[] = {{request.source, "the source_wad"},
+                                                      {kTableFileName, "the table HEXEN.CS"},
+                                                      {request.finished, "the finished_wad"},
+                                                      {kWorkingCopy, "kolvard's working copy $TMPWAD$.WAD"}};
   for (const auto& [path, what] : read) {
     if (!path.empty() && files.sameFile(page, path)) {
-      console.line("kolvard-report: the page " + shownText(page) + " would overwrite " + what + ".");
+      refuse(console, "kolvard-report: the page " + page + " would overwrite " + what + ".");
       return false;
     }
   }
@@ -830,10 +890,10 @@ bool checkPagePath(FileSystem& files, Console& console, const std::string& page,
 int runReport(FileSystem& files, Console& console, const std::vector<std::string>& arguments, FileSystem* pages) {
   const ParsedOptions parsed = parseReportOptions(arguments);
   if (!parsed.options) {
-    console.line("kolvard-report: " + parsed.error);
+    refuse(console, "kolvard-report: " + parsed.error);
     console.line(reportHelp().front());
     console.line("Try 'kolvard-report --help' for more.");
-    return 1;
+    return kRefused;
   }
   const ReportOptions& o = *parsed.options;
   if (o.help) {
@@ -841,18 +901,15 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     return 0;
   }
   if (o.version) {
-    console.line(kReportVersion);
+    console.line(reportVersion());
     return 0;
   }
   const std::string source = normalisePath(o.source);
-  if (!checkSourceExists(files, console, source)) return 1;
+  if (!checkSourceExists(files, console, source)) return kRefused;
   const std::string finished = o.finished.empty() ? std::string() : normalisePath(o.finished);
-  if (!finished.empty() && !files.exists(finished)) {
-    console.line("Your finished pwad does not exist.");
-    return 1;
-  }
+  if (!finished.empty() && !files.exists(finished)) return refuse(console, "Your finished pwad does not exist.");
   FileSystem& pageFiles = pages != nullptr ? *pages : files;
-  if (!o.html.empty() && !checkPagePath(pageFiles, console, o.html, {source, finished})) return 1;
+  if (!o.html.empty() && !checkPagePath(pageFiles, console, o.html, {source, finished})) return kRefused;
   bool stands = false;
   std::string refusal;
   const int code = runOnConsole(console, [&] {
@@ -864,10 +921,7 @@ int runReport(FileSystem& files, Console& console, const std::vector<std::string
     else console.write(reportText(report, o.all));
     stands = anythingStands(report);
   });
-  if (code == 0 && !refusal.empty()) {
-    console.line(refusal);
-    return 1;
-  }
+  if (code == 0 && !refusal.empty()) return refuse(console, refusal);
   return code == 0 && o.strict && stands ? kFindingsStand : code;
 }
 

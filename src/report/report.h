@@ -96,7 +96,7 @@ struct Report {
   std::vector<MapFindings> maps;
   // The source's maps as stored, by the LINEDEFS entry their lumps are found
   // from (MapFindings::linedefsEntry): what the findings are located in.
-  std::map<std::int64_t, MapGeometry> geometries;
+  MapGeometries geometries;
 };
 
 // Counts of one map's findings, or of all of them; kSummaryFields lists them.
@@ -106,7 +106,7 @@ struct Summary {
   std::int64_t wideTags = 0, reusedLandingIds = 0;
   // Counted from the located findings.
   std::int64_t exits = 0, keyDoors = 0, wallScrollers = 0, stairs = 0, multiplayerThings = 0;
-  std::int64_t deathmatchThings = 0, bossSectors = 0, sameHexenMaps = 0, thingsToDefault = 0;
+  std::int64_t deathmatchThings = 0, bossSectors = 0, sameHexenMaps = 0, thingsToDefault = 0, lineSpecials = 0;
   bool operator==(const Summary&) const = default;
 };
 
@@ -118,7 +118,7 @@ struct SummaryField {
   const char* words;
   std::int64_t (*of)(const MapFindings&);
 };
-extern const std::array<SummaryField, 19> kSummaryFields;
+extern const std::array<SummaryField, 20> kSummaryFields;
 
 Summary summarise(const MapFindings& map);
 Summary summarise(const Report& report);

@@ -6,9 +6,10 @@
 int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
+  kolvard::endFaultsWithRuntimeError();
   kolvard::HostFileSystem disk;
   kolvard::ReadOnlyOverlay files(disk);
   kolvard::HostConsole console;
   // The report writes nothing but the page of --html, which goes to the disk.
-  return kolvard::runReport(files, console, kolvard::commandLineArguments(argc, argv), &disk);
+  return kolvard::runProgram(console, [&] { return kolvard::runReport(files, console, kolvard::commandLineArguments(argc, argv), &disk); });
 }

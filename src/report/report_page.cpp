@@ -4,13 +4,16 @@
 #include <span>
 
 #include "failure/failure.h"
+#include "program/temporary.h"
 
 namespace kolvard {
 
 namespace {
 
-MarkKind markKind(FindingKind kind) {
-  switch (kind) {
+MarkKind markKind(const Finding& f) {
+  // A line special's finding without a fix is what Hexen cannot do.
+  if (f.kind == FindingKind::lineSpecial && f.by == FixBy::none) return MarkKind::hexenLimit;
+  switch (f.kind) {
     case FindingKind::defaultThing: return MarkKind::defaultThing;
     case FindingKind::thingToDefault: return MarkKind::thingToDefault;
     case FindingKind::missingThing: return MarkKind::missingThing;
@@ -31,6 +34,7 @@ MarkKind markKind(FindingKind kind) {
     case FindingKind::reusedLandingId: return MarkKind::reusedLandingId;
     case FindingKind::multiplayerThing: return MarkKind::multiplayerThing;
     case FindingKind::deathmatchThing: return MarkKind::deathmatchThing;
+    case FindingKind::lineSpecial: return MarkKind::lineSpecial;
     case FindingKind::sameHexenMap: break;
   }
   return MarkKind::mapWide;
@@ -100,7 +104,7 @@ PageMap pageMap(const Report& report, const MapFindings& m) {
   map.marker = m.marker.empty() ? std::string("(lumps before the first map)") : m.marker;
   map.hexenMarker = m.hexenMarker;
   const auto found = report.geometries.find(m.linedefsEntry);
-  const MapGeometry* geometry = found == report.geometries.end() ? nullptr : &found->second;
+  const MapGeometry* geometry = found == report.geometries.end() ? nullptr : found->second.get();
   if (geometry) {
     for (std::size_t i = 0; i < geometry->linedefs.size(); ++i) {
       const auto s = lineSegment(*geometry, static_cast<std::int64_t>(i));
@@ -110,7 +114,7 @@ PageMap pageMap(const Report& report, const MapFindings& m) {
     }
   }
   for (const Finding& f : m.findings) {
-    PageFinding page{markKind(f.kind), f.title, f.fix, {}, fixByText(f.by), {}, f.count};
+    PageFinding page{markKind(f), f.title, f.fix, {}, fixByText(f.by), {}, f.count};
     for (const std::string& note : f.notes) page.notes.push_back(note + ".");
     for (const FindingPlace& p : f.places) page.places.push_back(pagePlace(geometry, p));
     map.findings.push_back(std::move(page));
@@ -134,12 +138,22 @@ PageModel pageModel(const Report& report) {
 
 void writePage(FileSystem& files, const std::string& path, const Report& report) {
   const std::string page = renderPage(pageModel(report));
-  const OpenResult created = files.create(path);
-  if (created.error != 0) fail(created.error, Where::createPage);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
-  if (const IoResult r = files.write(created.file, std::span(bytes, page.size())); r.error != 0)
-    fail(r.error, Where::writePage);
-  if (const IoResult r = files.close(created.file); r.error != 0) fail(r.error, Where::closePage);
+  // Written beside the page and renamed over it when complete, so that a
+  // failure or an interrupt leaves the old page as it was.
+  const TemporaryFile temporary = createTemporary(files, path, ".writing", Where::createPage);
+  bool open = true;
+  try {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
+    if (const IoResult r = files.write(temporary.file, std::span(bytes, page.size())); r.error != 0)
+      fail(r.error, Where::writePage);
+    open = false;
+    if (const IoResult r = files.close(temporary.file); r.error != 0) fail(r.error, Where::closePage);
+    if (const IoResult r = renameTemporary(files, temporary, path); r.error != 0) fail(r.error, Where::renamePage);
+  } catch (...) {
+    if (open) files.close(temporary.file);
+    dropTemporary(files, temporary);
+    throw;
+  }
 }
 
 }  // namespace kolvard

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "text/text.h"
+
 namespace kolvard {
 
-void appendWrapped(std::string& out, std::string_view text, std::size_t indent, std::size_t hang) {
+void appendWrapped(std::string& out, std::string_view original, std::size_t indent, std::size_t hang) {
+  // Names, paths and table entries from outside cannot drive the terminal.
+  const std::string shown = shownText(original);
+  const std::string_view text = shown;
   const std::size_t nextMargin = std::min(indent + hang, kTextWidth / 2);
   std::size_t margin = std::min(indent, kTextWidth / 2);
   std::string line(margin, ' ');
@@ -58,10 +63,10 @@ void appendTable(std::string& out, const std::vector<std::vector<std::string>>& 
     for (std::size_t c = 0; c < row.size(); ++c) {
       const std::string pad(widths[c] - row[c].size(), ' ');
       if (c == 0) {
-        line += row[c];
+        line += shownText(row[c]);
         if (row.size() > 1) line += pad;
       } else {
-        line += "  " + pad + row[c];
+        line += "  " + pad + shownText(row[c]);
       }
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -14,7 +14,7 @@ inline constexpr const char* kLineEnd = "\r\n";
 
 // Appends text as lines of at most kTextWidth characters: the first indented
 // by indent spaces, the others by indent + hang. A word longer than a line is
-// cut across lines.
+// cut across lines. Every text is shown as shownText shows it, in tables too.
 void appendWrapped(std::string& out, std::string_view text, std::size_t indent, std::size_t hang = 2);
 
 // Appends rows as a table indented by indent spaces: the first column

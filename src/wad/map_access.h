@@ -19,6 +19,10 @@ inline constexpr std::int64_t kSidedefsFromThings = 2;
 inline constexpr std::int64_t kVertexesFromThings = 3;
 inline constexpr std::int64_t kSidedefsFromLinedefs = 1;
 inline constexpr std::int64_t kSectorsFromLinedefs = 6;
+// The node builder's lumps, which only the companions read.
+inline constexpr std::int64_t kSegsFromLinedefs = 3;
+inline constexpr std::int64_t kSubsectorsFromLinedefs = 4;
+inline constexpr std::int64_t kNodesFromLinedefs = 5;
 
 // Record i of the lump at directory entry `lump`; bytes outside the file read
 // as zero. The index is not compared with the lump's record count.

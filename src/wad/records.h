@@ -279,6 +279,86 @@ inline void encode(const Vertex& v, std::span<std::uint8_t, Vertex::kSize> out) 
   writeLe16(out, Vertex::kYAt, v.y);
 }
 
+// The map's BSP as the node builder leaves it, which the engine finds a
+// point's sector by (H/r_main.c R_PointInSubsector, H/p_setup.c
+// P_LoadSegs, P_LoadSubsectors, P_LoadNodes).
+struct Seg {
+  static constexpr std::size_t kSize = 12;
+  std::int16_t v1 = 0;
+  std::int16_t v2 = 0;
+  std::int16_t angle = 0;
+  std::int16_t linedef = 0;
+  std::int16_t side = 0;  // 0: the line's front side, 1: its back
+  std::int16_t offset = 0;
+};
+
+inline void decode(std::span<const std::uint8_t, Seg::kSize> in, Seg& s) {
+  s.v1 = readLe16s(in, 0);
+  s.v2 = readLe16s(in, 2);
+  s.angle = readLe16s(in, 4);
+  s.linedef = readLe16s(in, 6);
+  s.side = readLe16s(in, 8);
+  s.offset = readLe16s(in, 10);
+}
+
+inline void encode(const Seg& s, std::span<std::uint8_t, Seg::kSize> out) {
+  writeLe16(out, 0, s.v1);
+  writeLe16(out, 2, s.v2);
+  writeLe16(out, 4, s.angle);
+  writeLe16(out, 6, s.linedef);
+  writeLe16(out, 8, s.side);
+  writeLe16(out, 10, s.offset);
+}
+
+struct Subsector {
+  static constexpr std::size_t kSize = 4;
+  std::int16_t segCount = 0;
+  std::int16_t firstSeg = 0;
+};
+
+inline void decode(std::span<const std::uint8_t, Subsector::kSize> in, Subsector& s) {
+  s.segCount = readLe16s(in, 0);
+  s.firstSeg = readLe16s(in, 2);
+}
+
+inline void encode(const Subsector& s, std::span<std::uint8_t, Subsector::kSize> out) {
+  writeLe16(out, 0, s.segCount);
+  writeLe16(out, 2, s.firstSeg);
+}
+
+struct Node {
+  static constexpr std::size_t kSize = 28;
+  // A child with this bit is a subsector (H/r_bsp.c NF_SUBSECTOR).
+  static constexpr std::uint16_t kSubsector = 0x8000;
+  // The partition line: a point and its direction.
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t dx = 0;
+  std::int16_t dy = 0;
+  std::array<std::int16_t, 8> boxes{};  // top, bottom, left, right of the right child, then of the left
+  std::array<std::uint16_t, 2> children{};  // the right (front) side, then the left
+};
+
+inline void decode(std::span<const std::uint8_t, Node::kSize> in, Node& n) {
+  n.x = readLe16s(in, 0);
+  n.y = readLe16s(in, 2);
+  n.dx = readLe16s(in, 4);
+  n.dy = readLe16s(in, 6);
+  for (std::size_t i = 0; i < n.boxes.size(); ++i) n.boxes[i] = readLe16s(in, 8 + 2 * i);
+  n.children[0] = static_cast<std::uint16_t>(readLe16s(in, 24));
+  n.children[1] = static_cast<std::uint16_t>(readLe16s(in, 26));
+}
+
+inline void encode(const Node& n, std::span<std::uint8_t, Node::kSize> out) {
+  writeLe16(out, 0, n.x);
+  writeLe16(out, 2, n.y);
+  writeLe16(out, 4, n.dx);
+  writeLe16(out, 6, n.dy);
+  for (std::size_t i = 0; i < n.boxes.size(); ++i) writeLe16(out, 8 + 2 * i, n.boxes[i]);
+  writeLe16(out, 24, static_cast<std::int16_t>(n.children[0]));
+  writeLe16(out, 26, static_cast<std::int16_t>(n.children[1]));
+}
+
 // Every whole record of a lump's bytes, in order; a trailing partial record
 // is left out.
 template <typename Record>

@@ -199,6 +199,32 @@ TEST(Teleports, InertWithoutAMatchingLanding) {
   }
 }
 
+// A teleport with tag 0 aims at the first untagged sector; once a manual
+// door gives that sector a tag, the next untagged sector is the target.
+TEST(Teleports, FollowTheFirstUntaggedSectorPastADoorTaggedMeanwhile) {
+  MapBuilder map;
+  const std::int16_t door = map.room(0, 0, 256, 256);
+  const std::int16_t east = map.room(512, 0, 768, 256);
+  map.thing(600, 100, 14);  // in the east room: tid 1
+  auto line = [&](std::int16_t x, std::int16_t y0, std::int16_t back, std::int16_t special) {
+    map.line(map.vertex(x, y0), map.vertex(x, static_cast<std::int16_t>(y0 + 20)), map.side(east), back, special, 0);
+  };
+  line(520, 10, -1, 97);            // the door room is first and holds no landing
+  line(700, 200, map.side(door), 1);  // tags the door room 1
+  line(540, 10, -1, 97);            // now the east room is first
+  line(560, 10, -1, 39);
+  const Converted out = convertMap(map);
+  const std::size_t first = out.lines.size() - 4;
+  EXPECT_EQ(out.lines[first].special, 0);
+  EXPECT_EQ(out.lines[first + 1].special, 12);
+  EXPECT_EQ(out.lines[first + 1].args[0], 1);
+  EXPECT_EQ(out.sectors[static_cast<std::size_t>(door)].tag, 1);
+  for (std::size_t i : {first + 2, first + 3}) {
+    EXPECT_EQ(out.lines[i].special, 70) << i;
+    EXPECT_EQ(out.lines[i].args, (Args{1, 0, 0, 0, 0})) << i;
+  }
+}
+
 TEST(Teleports, The256thLandingTakesIdOne) {
   MapBuilder map = teleportMap(39);
   for (int i = 0; i < 255; ++i) map.thing(100, 100, 14);

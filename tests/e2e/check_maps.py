@@ -47,6 +47,70 @@ def sector_at(m, px, py):
     return m.sidedefs[side].sector
 
 
+def point_on_side(x, y, node):
+    """Heretic's R_PointOnSide for a point of whole map units: 0 on the
+    partition's front (right) side, 1 on its back."""
+    if node.x_vector == 0:
+        return int(node.y_vector > 0) if x <= node.x_start else int(node.y_vector < 0)
+    if node.y_vector == 0:
+        return int(node.x_vector < 0) if y <= node.y_start else int(node.x_vector > 0)
+    dx, dy = x - node.x_start, y - node.y_start
+    if ((node.y_vector < 0) + (node.x_vector < 0) + (dx < 0) + (dy < 0)) % 2:
+        return int((node.y_vector < 0) != (dx < 0))
+    return 0 if dy * node.x_vector < node.y_vector * dx else 1
+
+
+def sector_by_nodes(m, px, py):
+    """The sector the engine puts (px, py) in (R_PointInSubsector): down the
+    nodes to a subsector, then the sector of its first seg's side; None for a
+    map without nodes."""
+    if not m.nodes or not m.ssectors or not m.segs:
+        return None
+    n = len(m.nodes) - 1
+    for _ in range(len(m.nodes) + 1):
+        node = m.nodes[n]
+        child = node.right_index if point_on_side(px, py, node) == 0 else node.left_index
+        if child & 0x8000:
+            seg = m.segs[m.ssectors[child & 0x7FFF].seg_a]
+            line = m.linedefs[seg.line]
+            return m.sidedefs[line.front if seg.side == 0 else line.back].sector
+        n = child
+    return None
+
+
+def strictly_inside(m, facing, index, px, py):
+    """Whether (px, py) lies inside the sector's outline (an odd number of
+    its edges, each counted once, cross a ray towards increasing x) and on
+    none of the lines that face it."""
+    edges = set()
+    for line in facing.get(index, []):
+        a, b = m.vertexes[line.vx_a], m.vertexes[line.vx_b]
+        cross = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x)
+        if cross == 0 and min(a.x, b.x) <= px <= max(a.x, b.x) and min(a.y, b.y) <= py <= max(a.y, b.y):
+            return False
+        sides = [m.sidedefs[s].sector for s in (line.front, line.back) if s not in (-1, 0xFFFF)]
+        if len(sides) == 2 and sides[0] == sides[1]:
+            continue
+        edges.add(tuple(sorted([(a.x, a.y), (b.x, b.y)])))
+    odd = False
+    for (ax, ay), (bx, by) in edges:
+        if (ay > py) == (by > py):
+            continue
+        cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax)
+        if (cross > 0) if by > ay else (cross < 0):
+            odd = not odd
+    return odd
+
+
+def facing_lines(m):
+    """Sector: the lines with a side facing it."""
+    out = {}
+    for line in m.linedefs:
+        for s in {s for s in (line.front, line.back) if s not in (-1, 0xFFFF)}:
+            out.setdefault(m.sidedefs[s].sector, []).append(line)
+    return out
+
+
 def raw_directory(path):
     import struct
     raw = open(path, "rb").read()
@@ -154,7 +218,7 @@ def check_report(report, text, source_path, target_path, table_path, omg):
               "key doors": "keyDoors", "wall scrollers": "wallScrollers", "stairs": "stairs",
               "multiplayer-only things": "multiplayerThings", "things out of deathmatch": "deathmatchThings",
               "boss sectors": "bossSectors", "maps sharing a MAPxx": "sameHexenMaps",
-              "things made the default": "thingsToDefault"}
+              "things made the default": "thingsToDefault", "specials otherwise": "lineSpecials"}
     lines = text.split("\r\n")
     for line in lines:
         if len(line) > 80:
@@ -197,6 +261,8 @@ def check_places(sname, found, src, dst, defaults):
     the target shows what the finding says the conversion did there."""
     failures = []
     checked = set()  # sectors whose point was looked up: a ray costs a pass over all lines, so a few per map
+    facing = facing_lines(src)
+    inside_checked = set()
     for finding in found["findings"]:
         kind = finding["kind"]
         def fail(text):
@@ -212,7 +278,7 @@ def check_places(sname, found, src, dst, defaults):
                     fail("line %d special %d tag %d" % (index, place["special"], place["tag"]))
                 if kind in INERT_KINDS and dst.linedefs[index].action != 0:
                     fail("line %d is special %d in the target" % (index, dst.linedefs[index].action))
-                if kind == "key-door" and dst.linedefs[index].action not in (11, 12):
+                if kind == "key-door" and dst.linedefs[index].action not in (0, 11, 12):  # 0: inert, no door tag left
                     fail("key door line %d is special %d" % (index, dst.linedefs[index].action))
             elif place["kind"] == "sector":
                 sector = src.sectors[index]
@@ -220,10 +286,18 @@ def check_places(sname, found, src, dst, defaults):
                 if place["tag"] != tag:
                     fail("sector %d tag %r, the source has %d" % (index, place["tag"], tag))
                 inside = place["inside"]
-                if inside is not None and index not in checked and len(checked) < 16:
+                # Where the map has nodes, they place the point (checked below).
+                if inside is not None and not src.nodes and index not in checked and len(checked) < 16:
                     checked.add(index)
                     if sector_at(src, inside["x"], inside["y"]) != index:
                         fail("sector %d: the point %r lies in sector %d" % (index, inside, sector_at(src, inside["x"], inside["y"])))
+                if inside is not None and index not in inside_checked:
+                    inside_checked.add(index)
+                    if not strictly_inside(src, facing, index, inside["x"], inside["y"]):
+                        fail("sector %d: the point %r is not strictly inside its outline" % (index, inside))
+                    by_nodes = sector_by_nodes(src, inside["x"], inside["y"])
+                    if by_nodes is not None and by_nodes != index:
+                        fail("sector %d: the point %r lies in sector %d by the nodes" % (index, inside, by_nodes))
                 box = place["box"]
                 if inside is not None and not (box["min"]["x"] <= inside["x"] <= box["max"]["x"]
                                                and box["min"]["y"] <= inside["y"] <= box["max"]["y"]):

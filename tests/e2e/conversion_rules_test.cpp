@@ -128,7 +128,10 @@ TEST_F(ConversionRules, DoorTagsPastTheHighestLineTagStayInAByte) {
     ASSERT_EQ(m["inertDoors"].size(), static_cast<std::size_t>(inert));
     for (const auto& d : m["inertDoors"]) EXPECT_EQ(d["reason"], "no-tag-left");
     const testing::ProgramResult text = testing::runProgram(dir, KOLVARD_REPORT_BINARY, "in.wad");
-    EXPECT_EQ(text.out.find("Manual doors left inert:") != std::string::npos, inert > 0) << text.out;
+    // kolvard-finish opens them by the door behind the line, with no tag.
+    EXPECT_EQ(text.out.find(") was made inert") != std::string::npos, inert > 0)
+        << text.out;
+    EXPECT_EQ(text.out.find("Manual doors left inert:"), std::string::npos) << text.out;
   }
 }
 

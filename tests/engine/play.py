@@ -15,7 +15,8 @@ does not: no Hexen IWAD is here, so textures, flats and most thing types
 are absent (the engine skips them, printing "P_SpawnMapThing: Unknown
 Thing type N at (x, y)" for each thing and nothing for textures), and
 dsda-doom runs no ACS in Hexen-format maps under a Doom IWAD: BEHAVIOR only
-tells it the map's format, its content is never read.
+tells it the map's format, its content is never read. Hexen's own engine
+on a test IWAD plays maps through hexen_play.py beside this script.
 """
 import argparse
 import os

@@ -115,6 +115,24 @@ ConversionTables tablesFrom(const char* text) {
   return t;
 }
 
+// A room and a door sector behind line 4, which carries the special.
+struct DoorMap {
+  testing::MapBuilder m;
+  MapGeometry g;
+  explicit DoorMap(std::int16_t special, std::int16_t doorTag = 0, bool backSide = true) {
+    const std::int16_t room = m.room(0, 0, 256, 256);
+    const std::int16_t door = m.sector("FLOOR00", "FLAT504", doorTag);
+    m.line(m.vertex(64, 64), m.vertex(64, 128), m.side(room), backSide ? m.side(door) : -1, special);
+    testing::Bytes v = testing::pack(m.vertexes), l = testing::pack(m.linedefs), sd = testing::pack(m.sidedefs),
+                   se = testing::pack(m.sectors);
+    g = buildMapGeometry({v, l, sd, se});
+  }
+  SpecialFacts facts(const KeyLocks* locks) const {
+    const SpecialContext context(g, m.things, {});
+    return lineSpecialFacts(4, context, locks);
+  }
+};
+
 TEST(KeyDoorFacts, LockOfTheHexenKeyTheTableGives) {
   EXPECT_EQ(hexenKeyLock(8030), 1);
   EXPECT_EQ(hexenKeyLock(8039), 10);
@@ -122,49 +140,59 @@ TEST(KeyDoorFacts, LockOfTheHexenKeyTheTableGives) {
   for (int none : {8029, 8040, 8199, 8201, 0, -1}) EXPECT_FALSE(hexenKeyLock(static_cast<std::int16_t>(none))) << none;
 
   const KeyLocks locks = keyLocks(tablesFrom("[DEFAULTS]\nDEFAULTTHING=9001\n[THINGS]\n79=8030\n80=8033\n73=8200\n"));
-  const KolvardDoor door{7, 35, 75};
+  // Tag 0: Hexen's door behind the line, as Heretic's manual door; the
+  // closing doors repeat, the ones that stay open fire once.
   const struct {
     std::int16_t special;
     LineFix fix;
   } cases[] = {
-      {26, {13, {7, 35, 75, 1, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(7, 35, 75, 1)", "use, repeatable"}},
-      {27, {13, {7, 35, 75, 4, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(7, 35, 75, 4)", "use, repeatable"}},
-      {28, {13, {7, 35, 75, 11, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(7, 35, 75, 11)", "use, repeatable"}},
-      {32, {13, {7, 35, 0, 1, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(7, 35, 0, 1)", "use, repeatable"}},
-      {33, {13, {7, 35, 0, 11, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(7, 35, 0, 11)", "use, repeatable"}},
-      {34, {13, {7, 35, 0, 4, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(7, 35, 0, 4)", "use, repeatable"}},
+      {26, {13, {0, 16, 150, 1, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(0, 16, 150, 1)", "use, repeatable"}},
+      {27, {13, {0, 16, 150, 4, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(0, 16, 150, 4)", "use, repeatable"}},
+      {28, {13, {0, 16, 150, 11, 0}, 0x1E00, 0x0600, "special 13 Door_LockedRaise(0, 16, 150, 11)", "use, repeatable"}},
+      {32, {13, {0, 16, 0, 1, 0}, 0x1E00, 0x0400, "special 13 Door_LockedRaise(0, 16, 0, 1)", "use"}},
+      {33, {13, {0, 16, 0, 11, 0}, 0x1E00, 0x0400, "special 13 Door_LockedRaise(0, 16, 0, 11)", "use"}},
+      {34, {13, {0, 16, 0, 4, 0}, 0x1E00, 0x0400, "special 13 Door_LockedRaise(0, 16, 0, 4)", "use"}},
   };
   for (const auto& c : cases) {
-    const LineFacts facts = keyDoorFacts(c.special, door, locks);
-    EXPECT_EQ(facts.kind, FixKind::keyDoor);
-    ASSERT_TRUE(facts.fix) << c.special;
-    EXPECT_EQ(*facts.fix, c.fix) << c.special;
-    // kolvard's push activation, repeatable, becomes use, repeatable.
-    EXPECT_EQ(fixedFlags(*facts.fix, 0x1201), 0x0601) << c.special;
+    // The door sector's own tag, shared or past a byte, takes no part.
+    for (int tag : {0, 18, 300}) {
+      const SpecialFacts facts = DoorMap(c.special, static_cast<std::int16_t>(tag)).facts(&locks);
+      EXPECT_EQ(facts.facts.kind, FixKind::keyDoor);
+      ASSERT_TRUE(facts.facts.fix) << c.special;
+      EXPECT_EQ(*facts.facts.fix, c.fix) << c.special << " tag " << tag;
+    }
   }
+  // kolvard's push activation, repeatable, becomes use, repeatable.
+  EXPECT_EQ(fixedFlags(*DoorMap(26).facts(&locks).facts.fix, 0x1201), 0x0601);
+  EXPECT_EQ(fixedFlags(*DoorMap(32).facts(&locks).facts.fix, 0x1201), 0x0401);
   EXPECT_TRUE(keyLockClashes(locks).empty());
 }
 
-TEST(KeyDoorFacts, NoHexenKeyAndSharedLocks) {
+TEST(KeyDoorFacts, NoHexenKeyNoBackSideAndSharedLocks) {
   // 79 is missing and falls to the default thing, 80 maps to a non-key.
   const KeyLocks locks = keyLocks(tablesFrom("[DEFAULTS]\nDEFAULTTHING=9001\n[THINGS]\n80=10\n73=8031\n"));
   EXPECT_EQ(locks.of(KeyColour::blue).hexenType, 9001);
-  EXPECT_EQ(keyDoorFacts(26, {}, locks).reason, "HEXEN.CS maps no Hexen key for the blue key");
-  EXPECT_EQ(keyDoorFacts(34, {}, locks).reason, "HEXEN.CS maps no Hexen key for the yellow key");
-  EXPECT_FALSE(keyDoorFacts(34, {}, locks).fix);
-  EXPECT_TRUE(keyDoorFacts(33, {}, locks).fix);
+  EXPECT_EQ(DoorMap(26).facts(&locks).facts.reason, "HEXEN.CS maps no Hexen key for the blue key");
+  EXPECT_EQ(DoorMap(34).facts(&locks).facts.reason, "HEXEN.CS maps no Hexen key for the yellow key");
+  EXPECT_FALSE(DoorMap(34).facts(&locks).facts.fix);
+  EXPECT_TRUE(DoorMap(33).facts(&locks).facts.fix);
+  EXPECT_EQ(DoorMap(33, 0, false).facts(&locks).facts.reason, "the line has no back side on a sector: no door to open");
 
   const KeyLocks shared = keyLocks(tablesFrom("[THINGS]\n79=8031\n80=8032\n73=8031\n"));
   EXPECT_EQ(keyLockClashes(shared), std::vector<std::string>{"blue and green keys share lock 2"});
 }
 
-TEST(KolvardDoor, TakenFromTheConvertedLine) {
-  HexenLinedef line;
-  line.args = {13, 35, 75, 0, 0};
-  const KolvardDoor door = kolvardDoor(line);
-  EXPECT_EQ(door.tag, 13);
-  EXPECT_EQ(door.speed, 35);
-  EXPECT_EQ(door.delay, 75);
+TEST(ManualDoorFacts, TagZeroFormOfOneAndThirtyOne) {
+  const SpecialFacts raise = DoorMap(1, 18).facts(nullptr), open = DoorMap(31, 300).facts(nullptr);
+  ASSERT_TRUE(raise.facts.fix);
+  ASSERT_TRUE(open.facts.fix);
+  EXPECT_EQ(raise.facts.kind, FixKind::manualDoor);
+  EXPECT_EQ(*raise.facts.fix, (LineFix{12, {0, 16, 150, 0, 0}, 0x1E00, 0x0600, "special 12 Door_Raise(0, 16, 150)",
+                                       "use, repeatable"}));
+  EXPECT_EQ(*open.facts.fix, (LineFix{11, {0, 16, 0, 0, 0}, 0x1E00, 0x0400, "special 11 Door_Open(0, 16)", "use"}));
+  EXPECT_EQ(raise.limits, (std::vector<LimitKind>{LimitKind::closeOpenDoor, LimitKind::monsters}));
+  EXPECT_TRUE(open.limits.empty());
+  EXPECT_FALSE(DoorMap(1, 0, false).facts(nullptr).facts.fix);
 }
 
 TEST(ScrollerFacts, OneUnitATicFlagsKept) {
@@ -220,7 +248,11 @@ TEST(LineFixKind, EachSpecialItsKind) {
   for (int s : {26, 27, 28, 32, 33, 34}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::keyDoor) << s;
   for (int s : {48, 99}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::scroller) << s;
   for (int s : {7, 8, 106, 107}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::stairs) << s;
-  for (int s : {0, 1, 31, 39, 100, 108, -1}) EXPECT_FALSE(lineFixKind(static_cast<std::int16_t>(s))) << s;
+  for (int s : {1, 31}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::manualDoor) << s;
+  for (int s : {39, 97}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::teleport) << s;
+  // 16 kolvard translates and 9 it leaves untranslated; neither has a Hexen record.
+  for (int s : {2, 10, 12, 16, 46, 100, 104}) EXPECT_EQ(lineFixKind(static_cast<std::int16_t>(s)), FixKind::lineSpecial) << s;
+  for (int s : {0, 9, 17, 40, 108, -1}) EXPECT_FALSE(lineFixKind(static_cast<std::int16_t>(s))) << s;
 }
 
 TEST(SectorFacts, RestoredMappedOrListed) {
@@ -299,6 +331,7 @@ TEST(MapFacts, OneMapAllKinds) {
   m.sector("FLOOR00", "FLAT504", 0, 5);
   m.linedefs[0].special = 11;
   m.linedefs[1].special = 26;
+  m.linedefs[1].backSide = m.side(1);  // the door: the second sector behind the wall
   m.linedefs[2].special = 48;
   m.linedefs[3].special = 8;  // tag 0: no fix
   m.thing(10, 10, 2001);
@@ -321,7 +354,7 @@ TEST(MapFacts, OneMapAllKinds) {
   const MapFacts facts = mapFacts(input);
   ASSERT_EQ(facts.lines.size(), 4u);
   EXPECT_EQ(facts.lines[0].facts.fix->text, "special 74 Teleport_NewMap(2, 0)");
-  EXPECT_EQ(facts.lines[1].facts.fix->text, "special 13 Door_LockedRaise(1, 35, 75, 1)");
+  EXPECT_EQ(facts.lines[1].facts.fix->text, "special 13 Door_LockedRaise(0, 16, 150, 1)");
   EXPECT_EQ(facts.lines[2].facts.fix->text, "special 100 Scroll_Texture_Left(64)");
   EXPECT_EQ(facts.lines[3].facts.reason, "tag 0 names every untagged sector");
   ASSERT_EQ(facts.sectors.size(), 2u);

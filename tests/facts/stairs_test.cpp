@@ -52,7 +52,8 @@ TEST(PlanStairs, HereticsChainBecomesAlternatingSteps) {
     EXPECT_EQ(line.line, 4);
     ASSERT_TRUE(line.facts.fix) << line.facts.reason;
     EXPECT_EQ(*line.facts.fix, c.fix) << c.special;
-    EXPECT_EQ(line.chains, (std::vector<std::vector<std::int64_t>>{{0, 1, 2, 3}}));
+    ASSERT_TRUE(line.chains);
+    EXPECT_EQ(*line.chains, (std::vector<std::vector<std::int64_t>>{{0, 1, 2, 3}}));
     EXPECT_EQ(plan.steps, (std::vector<StairStep>{{1, 26}, {2, 27}, {3, 26}}));
   }
 }
@@ -158,14 +159,51 @@ TEST(PlanStairs, NoMoreFirstStepsThanHexensStairQueueHolds) {
   };
   for (const auto& c : cases) {
     Stairs s{};
-    for (int i = 0; i < c.tagged; ++i) s.m.sector("FLOOR01", "FLAT504", 5);
+    // The step comes first: Heretic's search goes on after a chain's last
+    // step, so a step numbered past the tagged sectors would hide them.
     const auto step = s.m.sector("FLOOR01");
-    s.link(0, step).stairLine(8, 5);
+    for (int i = 0; i < c.tagged; ++i) s.m.sector("FLOOR01", "FLAT504", 5);
+    s.link(1, step).stairLine(8, 5);
     const StairPlan plan = s.plan();
     ASSERT_EQ(plan.lines.size(), 1u);
     EXPECT_EQ(plan.lines[0].facts.reason, c.reason) << c.tagged;
     EXPECT_EQ(plan.steps.empty(), *c.reason != 0) << c.tagged;
   }
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+TEST(PlanStairs, ATaggedSectorHereticsSearchNeverReachesIsListed) {
+  // Tagged 0 and 2; the stairs from 0 run 0 -> 1 -> 3, and Heretic's search
+  // goes on after sector 3: sector 2 never builds in Heretic, Hexen would.
+  using testing::MapBuilder;
+  struct S {
+    MapBuilder m;
+  } s;
+  for (const auto& [flat, tag] : std::initializer_list<std::pair<const char*, std::int16_t>>{
+           {"FLOOR01", 5}, {"FLOOR01", 0}, {"FLOOR01", 5}, {"FLOOR01", 0}, {"FLOOR03", 0}})
+    s.m.sector(flat, "FLAT504", tag);
+  auto link = [&](std::int16_t front, std::int16_t back) {
+    const auto x = static_cast<std::int16_t>(64 * s.m.linedefs.size());
+    s.m.line(s.m.vertex(x, 0), s.m.vertex(x, 64), s.m.side(front), s.m.side(back));
+  };
+  link(0, 1);
+  link(1, 3);
+  link(2, 4);
+  const auto x = static_cast<std::int16_t>(64 * s.m.linedefs.size());
+  s.m.line(s.m.vertex(x, 0), s.m.vertex(x, 64), s.m.side(0), -1, 8, 5);
+  const auto v = testing::pack(s.m.vertexes), l = testing::pack(s.m.linedefs), sd = testing::pack(s.m.sidedefs),
+             se = testing::pack(s.m.sectors);
+  const StairPlan plan = planStairs(buildMapGeometry({v, l, sd, se}));
+  ASSERT_EQ(plan.lines.size(), 1u);
+  EXPECT_FALSE(plan.lines[0].facts.fix);
+  EXPECT_EQ(plan.lines[0].facts.reason, "Heretic's search never reaches sector 2: it goes on after sector 3, the last "
+                                        "step of the stairs before; Hexen would build it");
+  EXPECT_TRUE(plan.steps.empty());
 }
 
 }  // namespace

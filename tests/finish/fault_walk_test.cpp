@@ -12,6 +12,7 @@
 #include "finish/finish.h"
 #include "support/fake_files.h"
 #include "support/fault_walk.h"
+#include "support/wad_builder.h"
 #include "support/faulty_files.h"
 #include "support/scratch.h"
 
@@ -125,6 +126,21 @@ TEST(FinishIdentity, TheTableIsNoFinishedPath) {
   }
 }
 
+TEST(FinishIdentity, TheWorkingCopyIsNoFinishedPath) {
+  if (!testing::kSymbolicLinks) GTEST_SKIP() << testing::kNoSymbolicLinks;
+  testing::ScratchDirectory scratch(true);
+  ASSERT_TRUE(convertedInScratch(""));
+  HostFileSystem real;
+  fs::create_directory("sub");
+  fs::create_symlink("../$TMPWAD$.WAD", "sub/LINK.WAD");  // dangling: no run holds one now
+  for (const char* finished : {"$TMPWAD$.WAD", "./$TMPWAD$.WAD", "sub/../$TMPWAD$.WAD", "sub/LINK.WAD"}) {
+    testing::CapturedConsole c;
+    EXPECT_EQ(runFinish(real, c, {"IN.WAD", "CONV.WAD", finished}), 1) << finished;
+    EXPECT_EQ(c.text(), "The working copy $TMPWAD$.WAD cannot be the finished pwad.\r\n") << finished;
+    EXPECT_FALSE(fs::exists("$TMPWAD$.WAD")) << finished;
+  }
+}
+
 // Runs out of memory at the first write: the finished file is the only one
 // kolvard-finish writes.
 class MemoryShortFileSystem final : public HostFileSystem {
@@ -167,7 +183,9 @@ TEST(FinishIdentity, ANameTakenAfterTheCheckIsNotWrittenThrough) {
   EXPECT_EQ(testing::readFile("VICTIM"), (Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_TRUE(fs::is_symlink(".FIN.WAD.finishing"));
   EXPECT_FALSE(fs::exists(".FIN.WAD.finishing1"));
-  EXPECT_EQ(testing::readFile("FIN.WAD").size(), testing::readFile("CONV.WAD").size());
+  // The converted lumps and the MAPINFO kolvard-finish adds.
+  EXPECT_EQ(testing::parseWad(testing::readFile("FIN.WAD")).directory.size(),
+            testing::parseWad(testing::readFile("CONV.WAD")).directory.size() + 1);
 }
 
 }  // namespace

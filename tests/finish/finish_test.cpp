@@ -101,12 +101,14 @@ TEST(Finish, EachFixTheExactHexenRecord) {
   Pipeline p(fixtureWad(f));
   ASSERT_EQ(p.finish(), 0) << p.console.text();
   const ParsedWad conv = p.converted(), fin = p.finished();
-  ASSERT_EQ(fin.directory.size(), conv.directory.size());
+  // The converted lumps, then the MAPINFO kolvard-finish adds.
+  ASSERT_EQ(fin.directory.size(), conv.directory.size() + 1);
+  EXPECT_EQ(fin.name(fin.directory.size() - 1), "MAPINFO");
   // TITLE, then E1M1 at 1: THINGS 2, LINEDEFS 3, SECTORS 9.
   const auto convLines = unpack<HexenLinedef>(conv.lump(3)), finLines = unpack<HexenLinedef>(fin.lump(3));
   ASSERT_EQ(finLines.size(), convLines.size());
-  const std::uint8_t doorTag = convLines[8].args[0];  // the tag kolvard gave the door sector
-  EXPECT_EQ(doorTag, 6);
+  // kolvard tagged the door sector; the finished doors name no tag at all.
+  EXPECT_EQ(convLines[8].args[0], 6);
   const struct {
     std::size_t line;
     std::uint8_t special;
@@ -117,14 +119,15 @@ TEST(Finish, EachFixTheExactHexenRecord) {
       {5, 74, {2, 0, 0, 0, 0}, 0x0004},  // 52: to E1M2, cross
       {6, 75, {0, 0, 0, 0, 0}, 0x0401},  // 51: E1M9 is not in the PWAD
       {7, 75, {0, 0, 0, 0, 0}, 0x0001},  // 105
-      {8, 13, {doorTag, 35, 75, 1, 0}, 0x0604},   // 26 blue: 8030, lock 1
-      {9, 13, {doorTag, 35, 75, 4, 0}, 0x0604},   // 27 yellow: 8033, lock 4
-      {10, 13, {doorTag, 35, 75, 5, 0}, 0x0604},  // 28 green: 8034, lock 5
-      {11, 13, {doorTag, 35, 0, 1, 0}, 0x0604},   // 32 blue, stays open
-      {12, 13, {doorTag, 35, 0, 5, 0}, 0x0604},   // 33 green
-      {13, 13, {doorTag, 35, 0, 4, 0}, 0x0604},   // 34 yellow
+      {8, 13, {0, 16, 150, 1, 0}, 0x0604},   // 26 blue: 8030, lock 1
+      {9, 13, {0, 16, 150, 4, 0}, 0x0604},   // 27 yellow: 8033, lock 4
+      {10, 13, {0, 16, 150, 5, 0}, 0x0604},  // 28 green: 8034, lock 5
+      {11, 13, {0, 16, 0, 1, 0}, 0x0404},    // 32 blue, stays open, once
+      {12, 13, {0, 16, 0, 5, 0}, 0x0404},    // 33 green
+      {13, 13, {0, 16, 0, 4, 0}, 0x0404},    // 34 yellow
       {14, 100, {64, 0, 0, 0, 0}, 0x0001},
       {15, 101, {64, 0, 0, 0, 0}, 0x0001},
+      {16, 12, {0, 16, 150, 0, 0}, 0x0604},  // 1: the door behind the line
       {19, 27, {5, 8, 8, 0, 0}, 0x0001},   // 8: cross
       {20, 27, {5, 8, 16, 0, 0}, 0x0401},  // 107: use
   };
@@ -249,7 +252,7 @@ TEST(Finish, AnExistingFinishedFileIsReplacedWhole) {
   p.fs.files["FIN.WAD"] = {9, 9, 9};
   p.fs.files[".FIN.WAD.finishing"] = {7};  // someone else's: not touched
   ASSERT_EQ(p.finish(), 0);
-  EXPECT_EQ(p.fs.files.at("FIN.WAD").size(), p.fs.files.at("CONV.WAD").size());
+  EXPECT_EQ(p.finished().directory.size(), p.converted().directory.size() + 1);  // MAPINFO added
   EXPECT_EQ(p.fs.files.at(".FIN.WAD.finishing"), Bytes{7});
   EXPECT_FALSE(p.fs.files.count(".FIN.WAD.finishing1"));
 }
@@ -288,6 +291,11 @@ TEST(Finish, Refusals) {
        "The converted pwad cannot be the source pwad."},
       {"finished path is the table", {"SOURCE.WAD", "CONV.WAD", "HEXEN.CS"}, nullptr,
        "The conversion table HEXEN.CS cannot be the finished pwad."},
+      {"finished path is the working copy", {"SOURCE.WAD", "CONV.WAD", "$TMPWAD$.WAD"}, nullptr,
+       "The working copy $TMPWAD$.WAD cannot be the finished pwad."},
+      {"finished path is a working copy left behind", {"SOURCE.WAD", "CONV.WAD", "$TMPWAD$.WAD"},
+       [](FakeFileSystem& fs, const Bytes&) { fs.files["$TMPWAD$.WAD"] = Bytes{1, 2, 3}; },
+       "The working copy $TMPWAD$.WAD cannot be the finished pwad."},
       {"no source", {"NONE.WAD", "CONV.WAD", "FIN.WAD"}, nullptr, "Your source pwad does not exist."},
       {"no converted", {"SOURCE.WAD", "NONE.WAD", "FIN.WAD"}, nullptr, "Your converted pwad does not exist."},
       {"a conversion of another source", {"SOURCE.WAD", "OTHER.WAD", "FIN.WAD"},
@@ -334,6 +342,21 @@ TEST(Finish, HelpVersionUsage) {
     testing::CapturedConsole console;
     EXPECT_EQ(runFinish(fs, console, c.args), c.code);
     EXPECT_EQ(console.text().rfind(c.start, 0), 0u) << console.text();
+  }
+  // A wrong command line ends with why, its bytes shown as names are.
+  const struct {
+    std::vector<std::string> args;
+    const char* end;
+  } wrong[] = {
+      {{"a", "b"}, "\r\nkolvard-finish: it takes three paths, not 2\r\n"},
+      {{"--fast", "a", "b", "c"}, "\r\nkolvard-finish: unknown option --fast\r\n"},
+      {{"--dry-run=yes", "a", "b", "c"}, "\r\nkolvard-finish: --dry-run takes no value\r\n"},
+      {{"--\x1b[2J", "a", "b", "c"}, "\r\nkolvard-finish: unknown option --?[2J\r\n"},
+  };
+  for (const auto& c : wrong) {
+    testing::CapturedConsole console;
+    EXPECT_EQ(runFinish(fs, console, c.args), 1);
+    EXPECT_TRUE(console.text().ends_with(c.end)) << console.text();
   }
   EXPECT_TRUE(fs.calls.empty());
 }
@@ -441,7 +464,7 @@ TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
   const Bytes source = p.fs.files.at("SOURCE.WAD");
   const ParsedWad src = parseWad(source);
   const SourceMapLumps heretic{src.lump(2), src.lump(3), src.lump(4), src.lump(5), src.lump(9)};
-  const ConvertedMapLumps hexen{conv.lump(2), conv.lump(3), conv.lump(9)};
+  const ConvertedMapLumps hexen{conv.lump(2), conv.lump(3), conv.lump(9), conv.lump(12)};
   const std::vector<LumpName> markers = {makeName("E1M1"), makeName("E1M2")};
   ConversionTables tables;
   const Bytes table = defaultTable();
@@ -451,9 +474,12 @@ TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
   auto lines = unpack<HexenLinedef>(fin.lump(3));
   auto sectors = unpack<Sector>(fin.lump(9));
   auto things = unpack<HexenThing>(fin.lump(2));
-  MapFacts standing = standingFacts(result.facts, lines, sectors, things);
+  const Bytes behavior = fin.lump(12);
+  MapFacts standing = standingFacts(result.facts, lines, sectors, things, behavior);
   EXPECT_TRUE(standing.lines.empty());
-  ASSERT_EQ(standing.sectors.size(), 2u);  // lava and light: no fix
+  // Lava: no fix. The glowing light has no darker neighbour: Heretic's glow
+  // holds it still, nothing to start.
+  ASSERT_EQ(standing.sectors.size(), 1u);
   EXPECT_FALSE(standing.sectors[0].hexenSpecial);
   EXPECT_TRUE(standing.things.empty());
 
@@ -461,16 +487,17 @@ TEST(StandingFacts, OnlyWhatTheFinishedMapDoesNotCarry) {
   standing = standingFacts(result.facts, unpack<HexenLinedef>(conv.lump(3)), unpack<Sector>(conv.lump(9)),
                            unpack<HexenThing>(conv.lump(2)));
   EXPECT_EQ(standing.lines.size(), result.facts.lines.size());
-  EXPECT_EQ(standing.sectors.size(), result.facts.sectors.size());
+  // All but the glowing light with nothing to start.
+  EXPECT_EQ(standing.sectors.size(), result.facts.sectors.size() - 1);
   EXPECT_EQ(standing.things.size(), result.facts.things.size());
 
   // An author's edit that undoes one fix brings it back.
   lines[4].flags = static_cast<std::int16_t>(lines[4].flags | 0x0200);  // the exit made repeatable
   sectors[static_cast<std::size_t>(f.specialSectors[0])].special = 0;   // the secret cleared
-  standing = standingFacts(result.facts, lines, sectors, things);
+  standing = standingFacts(result.facts, lines, sectors, things, behavior);
   ASSERT_EQ(standing.lines.size(), 1u);
   EXPECT_EQ(standing.lines[0].line, 4);
-  EXPECT_EQ(standing.sectors.size(), 3u);
+  EXPECT_EQ(standing.sectors.size(), 2u);
 }
 
 }  // namespace
@@ -555,9 +582,9 @@ TEST(Finish, KeyDoorKolvardMadeNoDoorOfStaysAsConverted) {
   }
   const std::string& text = p.console.text();
   for (const char* part : {"    line 4 (16,100)-(16,164) special 26 tag 0\r\n"
-                           "      kolvard made no door of the line: no sector behind it, or no door tag left\r\n",
+                           "      the line has no back side on a sector: no door to open\r\n",
                            "    line 5 (32,100)-(32,164) special 32 tag 0\r\n"
-                           "      kolvard made no door of the line: no sector behind it, or no door tag left\r\n"})
+                           "      the line has no back side on a sector: no door to open\r\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n---\n" << text;
   EXPECT_EQ(text.find("key doors"), std::string::npos) << text;
 }
@@ -657,6 +684,91 @@ TEST(Finish, EveryListedSectorOfAHugeMapCostsOnePointBudget) {
   EXPECT_NE(text.find("    sector 0 tag 0 at (16,32), box (0,0)-(64,64)\r\n"), std::string::npos);
   const std::string last = "    sector " + std::to_string(rooms - 1) + " tag 0, box ";
   EXPECT_NE(text.find(last), std::string::npos) << last;
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+// The converted PWAD's first lump of the name, as records, and back.
+template <typename Record>
+std::vector<Record> convertedRecords(const Pipeline& p, const char* name, std::size_t* entry = nullptr) {
+  const ParsedWad conv = p.converted();
+  for (std::size_t i = 0; i < conv.directory.size(); ++i)
+    if (conv.name(i) == name) {
+      if (entry) *entry = i;
+      return unpack<Record>(conv.lump(i));
+    }
+  return {};
+}
+template <typename Record>
+void rewriteConverted(Pipeline& p, std::size_t entry, const std::vector<Record>& records) {
+  const ParsedWad conv = p.converted();
+  const Bytes bytes = pack(records);
+  std::copy(bytes.begin(), bytes.end(), p.fs.files["CONV.WAD"].begin() + conv.directory[entry].filePos);
+}
+template <typename Record>
+std::vector<Record> finishedRecords(const Pipeline& p, std::size_t entry) {
+  return unpack<Record>(p.finished().lump(entry));
+}
+
+TEST(Finish, RecordsEditedAfterConversionAreKeptAndListed) {
+  const Fixture f = fixture();
+  Pipeline p(fixtureWad(f));
+  std::size_t lineEntry = 0, sectorEntry = 0, thingEntry = 0;
+  auto lines = convertedRecords<HexenLinedef>(p, "LINEDEFS", &lineEntry);
+  auto sectors = convertedRecords<Sector>(p, "SECTORS", &sectorEntry);
+  auto things = convertedRecords<HexenThing>(p, "THINGS", &thingEntry);
+  // By hand in an editor: the first exit (line 4) leads to MAP07, the
+  // secret sector flickers, the multiplayer-only thing is cooperative only.
+  lines[4].special = 74;
+  lines[4].args = {7, 0, 0, 0, 0};
+  const auto secret = static_cast<std::size_t>(f.specialSectors.front());
+  sectors[secret].special = 1;
+  things[2].options = 0x0207;
+  rewriteConverted(p, lineEntry, lines);
+  rewriteConverted(p, sectorEntry, sectors);
+  rewriteConverted(p, thingEntry, things);
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+
+  const auto finishedLines = finishedRecords<HexenLinedef>(p, lineEntry);
+  const auto finishedSectors = finishedRecords<Sector>(p, sectorEntry);
+  const auto finishedThings = finishedRecords<HexenThing>(p, thingEntry);
+  EXPECT_EQ(finishedLines[4].special, 74);
+  EXPECT_EQ(finishedLines[4].args, (std::array<std::uint8_t, 5>{7, 0, 0, 0, 0}));
+  EXPECT_EQ(finishedLines[4].flags, lines[4].flags);
+  EXPECT_EQ(finishedSectors[secret].special, 1);
+  EXPECT_EQ(finishedThings[2].options, 0x0207);
+  // The others are fixed as ever.
+  EXPECT_NE(finishedLines[5].special, 0);
+  EXPECT_NE(finishedThings[1].options, things[1].options);
+  const std::string& text = p.console.text();
+  const std::string listed = "  Kept as they stand, edited after conversion:\r\n    line 4 (";
+  EXPECT_NE(text.find(listed), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n    sector " + std::to_string(secret) + " tag 0, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n    thing 2 type "), std::string::npos) << text;
+  EXPECT_NE(text.find("    exits           3\r\n"), std::string::npos) << text;
+}
+
+TEST(Finish, AConversionOfAnOlderSourceKeepsWhatChanged) {
+  Fixture f = fixture();
+  Pipeline p(fixtureWad(f));
+  const auto converted = convertedRecords<HexenThing>(p, "THINGS");
+  // The source moves a thing after the conversion; every count stays.
+  f.m.things[1].x = 900;
+  p.fs.files["SOURCE.WAD"] = fixtureWad(f);
+  std::size_t thingEntry = 0;
+  convertedRecords<HexenThing>(p, "THINGS", &thingEntry);
+  ASSERT_EQ(p.finish(), 0) << p.console.text();
+  const auto finished = finishedRecords<HexenThing>(p, thingEntry);
+  EXPECT_EQ(finished[1].x, converted[1].x);              // as converted,
+  EXPECT_EQ(finished[1].options, converted[1].options);  // not fixed over
+  EXPECT_NE(finished[2].options, converted[2].options);  // the others are fixed
+  // Listed as the converted PWAD holds it (Hexen's type).
+  EXPECT_NE(p.console.text().find("edited after conversion:\r\n    thing 1 type 10 at (100,100)\r\n"), std::string::npos)
+      << p.console.text();
 }
 
 }  // namespace

@@ -8,12 +8,12 @@ seconds=${1:-60}
 build="$root/build-fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -DKOLVARD_FUZZ=ON -DKOLVARD_SANITIZE=ON -DKOLVARD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j"$(nproc)" --target source_wad_fuzz table_file_fuzz finish_fuzz >/dev/null
+cmake --build "$build" -j"$(nproc)" --target source_wad_fuzz table_file_fuzz finish_fuzz report_fuzz locate_fuzz >/dev/null
 status=0
-for target in source_wad table_file finish; do
+for target in source_wad table_file finish report locate; do
   corpus=$(mktemp -d "${TMPDIR:-/tmp}/kolvard-corpus-XXXXXX")
   log="$corpus.log"
-  case $target in source_wad) seeds=source;; table_file) seeds=table;; finish) seeds=finish;; esac
+  case $target in source_wad | report) seeds=source;; table_file) seeds=table;; finish) seeds=finish;; locate) seeds=locate;; esac
   # The fuzzer writes into its corpus; it gets a copy of the seeds.
   cp "$root/tests/fuzz/corpus/$seeds"/* "$corpus"/
   echo "== $target: $seconds s"

@@ -173,10 +173,216 @@ TEST(LocateSector, PointsShareOneBudgetOfRayCasts) {
   PointBudget budget{1};
   EXPECT_EQ(locationText(locateSector(g, 0, budget)), "sector 0 tag 0 at (16,128), box (0,0)-(256,256)");
   EXPECT_EQ(budget.rays, 0);
-  EXPECT_EQ(locationText(locateSector(g, 1, budget)), "sector 1 tag 0, box (512,0)-(768,256)");
+  EXPECT_EQ(locationText(locateSector(g, 1, budget)), "sector 1 tag 0, box only (512,0)-(768,256)");
   EXPECT_EQ(budget.rays, 0);
   // Alone, a sector has every try.
   EXPECT_EQ(locationText(locateSector(g, 1)), "sector 1 tag 0 at (528,128), box (512,0)-(768,256)");
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+// Lines through the points in turn, closed, with the sector on their front
+// (right-hand) side: clockwise round a room, anticlockwise round a hole.
+void loop(MapBuilder& m, std::int16_t sector, const std::vector<std::pair<std::int16_t, std::int16_t>>& points,
+          std::int16_t back = -1) {
+  std::vector<std::int16_t> v;
+  for (const auto& [x, y] : points) v.push_back(m.vertex(x, y));
+  for (std::size_t i = 0; i < v.size(); ++i)
+    m.line(v[i], v[(i + 1) % v.size()], m.side(sector), back < 0 ? -1 : m.side(back));
+}
+
+// Whether the point lies on a line of the map.
+bool onALine(const MapGeometry& g, MapPoint p) {
+  for (const HereticLinedef& l : g.linedefs) {
+    const MapPoint a = *vertexAt(g, l.v1), b = *vertexAt(g, l.v2);
+    const std::int64_t cross = std::int64_t{b.x - a.x} * (p.y - a.y) - std::int64_t{b.y - a.y} * (p.x - a.x);
+    if (cross == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+        p.y <= std::max(a.y, b.y))
+      return true;
+  }
+  return false;
+}
+
+TEST(LocateSector, AwkwardSectorsGetAPointStrictlyInsideOrTheirBoxOnly) {
+  const struct {
+    const char* what;
+    void (*build)(MapBuilder&);
+    std::int64_t sector;
+    const char* text;
+  } cases[] = {
+      {"a strip as tall as the first try's offset: that try lands on the far wall",
+       [](MapBuilder& m) { m.room(0, 0, 128, 16); }, 0, "sector 0 tag 0 at (64,12), box (0,0)-(128,16)"},
+      {"a strip two units wide", [](MapBuilder& m) { m.room(0, 0, 2, 64); }, 0,
+       "sector 0 tag 0 at (1,32), box (0,0)-(2,64)"},
+      {"a strip one unit wide: no whole point inside", [](MapBuilder& m) { m.room(0, 0, 1, 64); }, 0,
+       "sector 0 tag 0, box only (0,0)-(1,64)"},
+      {"a strip below a room, the line between them two-sided",
+       [](MapBuilder& m) {
+         m.sector();
+         m.sector();
+         loop(m, 0, {{0, 0}, {0, 16}});
+         loop(m, 0, {{256, 16}, {256, 0}, {0, 0}});
+         m.line(m.vertex(0, 16), m.vertex(256, 16), m.side(0), m.side(1));
+         loop(m, 1, {{0, 16}, {0, 256}, {256, 256}, {256, 16}});
+       },
+       0, "sector 0 tag 0 at (128,4), box (0,0)-(256,16)"},
+      {"concave: a U whose arms the tries must find",
+       [](MapBuilder& m) {
+         m.sector();
+         loop(m, 0, {{0, 0}, {0, 300}, {100, 300}, {100, 8}, {200, 8}, {200, 300}, {300, 300}, {300, 0}});
+       },
+       0, "sector 0 tag 0 at (16,150), box (0,0)-(300,300)"},
+      {"concave: an L", [](MapBuilder& m) {
+         m.sector();
+         loop(m, 0, {{0, 0}, {0, 256}, {16, 256}, {16, 16}, {256, 16}, {256, 0}});
+       },
+       0, "sector 0 tag 0 at (4,128), box (0,0)-(256,256)"},  // 16 from the west wall is on the inner one
+      {"a hole where the first try lands",
+       [](MapBuilder& m) {
+         m.room(0, 0, 256, 256);
+         loop(m, 0, {{8, 120}, {24, 120}, {24, 136}, {8, 136}});  // anticlockwise: the room on its front
+       },
+       0, "sector 0 tag 0 at (4,128), box (0,0)-(256,256)"},
+      {"an island sector where the first try lands",
+       [](MapBuilder& m) {
+         m.room(0, 0, 256, 256);
+         m.sector();
+         loop(m, 0, {{8, 120}, {24, 120}, {24, 136}, {8, 136}}, 1);
+       },
+       0, "sector 0 tag 0 at (4,128), box (0,0)-(256,256)"},
+      {"the island itself", [](MapBuilder& m) {
+         m.room(0, 0, 256, 256);
+         m.sector();
+         loop(m, 0, {{8, 120}, {24, 120}, {24, 136}, {8, 136}}, 1);
+       },
+       1, "sector 1 tag 0 at (16,124), box (8,120)-(24,136)"},
+      {"a sector drawn twice over: every line doubled",
+       [](MapBuilder& m) {
+         m.room(0, 0, 256, 256);
+         const std::size_t walls = m.linedefs.size();
+         for (std::size_t i = 0; i < walls; ++i) m.linedefs.push_back(m.linedefs[i]);
+       },
+       0, "sector 0 tag 0 at (16,128), box (0,0)-(256,256)"},
+      {"an open sector: its lines close no area", [](MapBuilder& m) {
+         m.sector();
+         loop(m, 0, {{0, 0}, {0, 256}});
+         m.linedefs.pop_back();
+       },
+       0, "sector 0 tag 0, box only (0,0)-(0,256)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapBuilder m;
+    c.build(m);
+    const MapGeometry g = geometryOf(m);
+    const SectorLocation where = locateSector(g, c.sector);
+    EXPECT_EQ(locationText(where), c.text);
+    if (!where.inside) continue;
+    EXPECT_TRUE(insideOutline(g, c.sector, *where.inside));
+    EXPECT_FALSE(onALine(g, *where.inside));
+    EXPECT_EQ(sectorAt(g, *where.inside), c.sector);
+  }
+}
+
+TEST(InsideOutline, ExactOnEdgesAndCorners) {
+  MapBuilder m;
+  m.sector();
+  loop(m, 0, {{0, 0}, {0, 256}, {16, 256}, {16, 16}, {256, 16}, {256, 0}});  // an L
+  const MapGeometry g = geometryOf(m);
+  const struct {
+    std::int32_t x, y;
+    bool inside;
+  } cases[] = {
+      {8, 8, true},     {8, 200, true},   {200, 8, true},    {100, 100, false},  // the L's arms, the corner cut out
+      {0, 8, false},    {16, 100, false}, {100, 16, false},  {16, 16, false},    // on its edges and at a corner
+      {-1, 8, false},   {8, 257, false},  {257, 8, false},   {15, 255, true},    // beyond them, and just within
+      {8, 16, true},    {16, 8, true},                                            // level with a corner
+  };
+  for (const auto& c : cases) EXPECT_EQ(insideOutline(g, 0, {c.x, c.y}), c.inside) << c.x << "," << c.y;
+}
+
+// Two rooms side by side, x 0 to 256 and 256 to 512, and one node between
+// them: the partition x = 256 drawn upwards, so the east room is its front.
+struct TwoRooms {
+  MapBuilder m;
+  Bytes vertexes, linedefs, sidedefs, sectors, segs, subsectors, nodes;
+  explicit TwoRooms(bool nodesSwapped) {
+    m.room(0, 0, 256, 256);
+    m.room(256, 0, 512, 256);
+    vertexes = pack(m.vertexes);
+    linedefs = pack(m.linedefs);
+    sidedefs = pack(m.sidedefs);
+    sectors = pack(m.sectors);
+    // Subsector 0 holds the west room (its first seg on line 0), 1 the east (line 4).
+    segs = pack(std::vector<Seg>{{0, 1, 0, 0, 0, 0}, {4, 5, 0, 4, 0, 0}});
+    subsectors = pack(std::vector<Subsector>{{1, 0}, {1, 1}});
+    Node node;
+    node.x = 256;
+    node.dy = 256;
+    const auto west = static_cast<std::uint16_t>(Node::kSubsector | 0), east = static_cast<std::uint16_t>(Node::kSubsector | 1);
+    node.children = nodesSwapped ? std::array<std::uint16_t, 2>{west, east} : std::array<std::uint16_t, 2>{east, west};
+    nodes = pack(std::vector<Node>{node});
+  }
+  MapGeometry geometry() const {
+    return buildMapGeometry({vertexes, linedefs, sidedefs, sectors, segs, subsectors, nodes});
+  }
+};
+
+TEST(SectorByNodes, TheEnginesSectorOfAPoint) {
+  const MapGeometry g = TwoRooms(false).geometry();
+  EXPECT_EQ(sectorByNodes(g, {100, 100}), std::optional<std::int64_t>(0));
+  EXPECT_EQ(sectorByNodes(g, {300, 100}), std::optional<std::int64_t>(1));
+  EXPECT_EQ(sectorByNodes(g, {256, 100}), std::optional<std::int64_t>(0));  // on the partition: its back
+  EXPECT_EQ(locationText(locateSector(g, 1)), "sector 1 tag 0 at (272,128), box (256,0)-(512,256)");
+  // Nodes that disagree with the lines are believed: the engine goes by them.
+  const MapGeometry swapped = TwoRooms(true).geometry();
+  EXPECT_EQ(sectorByNodes(swapped, {100, 100}), std::optional<std::int64_t>(1));
+  EXPECT_EQ(locationText(locateSector(swapped, 0)), "sector 0 tag 0, box only (0,0)-(256,256)");
+  // Nodes that lead outside their lumps, or round in a loop, say nothing.
+  TwoRooms broken(false);
+  Node loopNode;
+  loopNode.children = {0, 0};
+  broken.nodes = pack(std::vector<Node>{loopNode});
+  EXPECT_EQ(sectorByNodes(broken.geometry(), {100, 100}), std::nullopt);
+  broken.nodes = Bytes(28, 0x33);  // the test builder's filler
+  EXPECT_EQ(sectorByNodes(broken.geometry(), {100, 100}), std::nullopt);
+  EXPECT_EQ(sectorByNodes(geometryOf(TwoRooms(false).m), {100, 100}), std::nullopt);  // no nodes at all
+}
+
+}  // namespace
+}  // namespace kolvard
+
+#include "support/scratch.h"
+
+namespace kolvard {
+namespace {
+
+TEST(LocateSector, EverySectorOfTheSampleHasAPointStrictlyInside) {
+  const testing::ParsedWad wad = testing::parseWad(testing::readFile(KOLVARD_DATA_DIR "/sample/SAMPLE.WAD"));
+  int maps = 0;
+  for (std::size_t i = 0; i + 10 < wad.directory.size(); ++i) {
+    if (wad.name(i + 1) != "THINGS") continue;
+    ++maps;
+    const Bytes lines = wad.lump(i + 2), sides = wad.lump(i + 3), vertexes = wad.lump(i + 4), segs = wad.lump(i + 5),
+                subsectors = wad.lump(i + 6), nodes = wad.lump(i + 7), sectors = wad.lump(i + 8);
+    const MapGeometry g = buildMapGeometry({vertexes, lines, sides, sectors, segs, subsectors, nodes});
+    ASSERT_FALSE(g.nodes.empty());
+    for (std::int64_t s = 0; s < static_cast<std::int64_t>(g.sectors.size()); ++s) {
+      SCOPED_TRACE(wad.name(i) + " sector " + std::to_string(s));
+      const SectorLocation where = locateSector(g, s);
+      ASSERT_TRUE(where.inside);
+      EXPECT_TRUE(insideOutline(g, s, *where.inside));
+      EXPECT_FALSE(onALine(g, *where.inside));
+      // The nodes, not the landing search's ray: E1M1's first wall runs
+      // over the door in it, and the ray meets that wall's back.
+      EXPECT_EQ(sectorByNodes(g, *where.inside), std::optional<std::int64_t>(s));
+    }
+  }
+  EXPECT_EQ(maps, 2);
 }
 
 }  // namespace

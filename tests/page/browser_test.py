@@ -309,7 +309,7 @@ class FixtureMapPage(unittest.TestCase, PageChecks):
     def test_marks_and_list(self):
         self.assertEqual(plans(self.tree), ["plan0"])
         self.assertEqual(kinds_of(self.tree, "plan0"),
-                         {"exit": 1, "keydoor": 1, "cleared": 1, "multiplayer": 1, "deftexture": 1})
+                         {"exit": 1, "keydoor": 1, "cleared": 1, "multiplayer": 1, "deftexture": 1, "limit": 1})
         all_marks = self.assert_links_meet_marks(self.tree)
         cases = [  # list text, kind, in the entry, the mark's path (y negated)
             ("line 8", "exit", "(256,100)-(256,200) special 11 tag 0", "M256-100l0-100"),
@@ -320,8 +320,10 @@ class FixtureMapPage(unittest.TestCase, PageChecks):
         self.assert_entries_name_marks(self.tree, all_marks, cases)
         # The line whose vertex lies outside VERTEXES is listed, not drawn.
         listed = [n for n in self.tree.by_id["map0"].walk() if n.tag == "li" and n.text().startswith("line 10")]
-        self.assertEqual(len(listed), 1)
-        self.assertNotIn("id", listed[0].attrs)
+        # (In the inert teleports and in what Hexen cannot do: monsters take it in Heretic.)
+        self.assertEqual(len(listed), 2)
+        for entry in listed:
+            self.assertNotIn("id", entry.attrs)
         titles = [n.text() for n in self.tree.by_id["map0"].walk() if n.tag == "b"]
         self.assertTrue(any("A<B&\"'\u00e9?" in t for t in titles), titles)
 
@@ -334,7 +336,7 @@ class FixtureMapPage(unittest.TestCase, PageChecks):
         for words in ("line 8", "special 11 (S1 exit level)", "Teleport_EndGame", "kolvard-finish makes this fix."):
             self.assertIn(words, info)
         self.assertEqual(set(results[1]["state"]["hi"]), {key_entry, "m" + key_entry[1:]})
-        self.assertIn("Door_LockedRaise(10, 35, 75, 1)", results[1]["state"]["info"]["info0"])
+        self.assertIn("Door_LockedRaise(0, 16, 150, 1)", results[1]["state"]["info"]["info0"])
 
     def test_screenshot_draws_the_plan(self):
         results, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)

@@ -135,7 +135,10 @@ TEST(SourceChecks, HexenMapsAndCutLumpsNameTheirEntries) {
 TEST(SourceChecks, LinesOfBothLengthsSayNothing) {
   // 112 bytes are 8 Heretic lines or 7 Hexen ones.
   testing::WadBuilder wad;
-  wad.lump("E1M1").lump("THINGS").lump("LINEDEFS", Bytes(112)).lump("MAPINFO");
+  wad.lump("E1M1").lump("THINGS").lump("LINEDEFS", Bytes(112));
+  for (const char* name : {"SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"})
+    wad.lump(name);
+  wad.lump("MAPINFO");
   testing::Conversion conversion(wad.build());
   EXPECT_TRUE(checkSource(conversion.run, "IN.WAD").empty());
 }
@@ -169,6 +172,113 @@ TEST(TableChecks, EachTableGetsItsWarnings) {
     EXPECT_EQ(keys(warnings), c.keys);
     if (!warnings.empty()) {
       EXPECT_EQ(items(warnings.back()), c.items);
+    }
+    for (const Warning& w : warnings) EXPECT_FALSE(w.fix.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+// A map's lumps as named, each with the given bytes (things of the types
+// given, 14-byte lines).
+testing::WadBuilder& mapLumps(testing::WadBuilder& wad, const std::string& marker,
+                              const std::vector<std::string>& names = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES",
+                                                                       "SEGS", "SSECTORS", "NODES", "SECTORS",
+                                                                       "REJECT", "BLOCKMAP"},
+                              const std::vector<std::int16_t>& thingTypes = {1}) {
+  wad.lump(marker);
+  for (const std::string& name : names) {
+    if (name == "THINGS") {
+      std::vector<HereticThing> things;
+      for (const std::int16_t type : thingTypes) things.push_back({0, 0, 0, type, 7});
+      wad.lump(name, testing::pack(things));
+    } else {
+      wad.lump(name, Bytes(name == "LINEDEFS" ? 28 : 4, 0));
+    }
+  }
+  return wad;
+}
+
+const std::vector<std::string> kAllLumps = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                            "SSECTORS", "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP"};
+
+// One map with things of the given types, and the lumps behind it.
+Bytes oneMap(const std::string& marker, const std::vector<std::int16_t>& types,
+             const std::vector<std::pair<std::string, Bytes>>& behind = {{"MAPINFO", {}}}) {
+  testing::WadBuilder wad;
+  mapLumps(wad, marker, kAllLumps, types);
+  for (const auto& [name, bytes] : behind) wad.lump(name, bytes);
+  return wad.build();
+}
+
+TEST(SourceChecks, DoomMapsAndSourcesTheConversionDamages) {
+  const struct {
+    const char* what;
+    Bytes source;
+    std::vector<std::string> keys;
+    std::vector<std::string> items;  // of the first warning
+  } cases[] = {
+      {"a Doom II map", oneMap("MAP01", {1}),
+       {"doom-maps", "no-map"},
+       {"1 MAP01= MAPxx map of Doom's format (14-byte lines, no BEHAVIOR)"}},
+      {"a Doom map as ExMy", oneMap("E1M1", {1, 3004, 3004, 2011, 9, 2035}),
+       {"doom-maps"},
+       {"1 E1M1= ExMy map with 3 things of types only Doom has (2011, 3004)"}},
+      {"a Heretic map with Heretic's things", oneMap("E1M1", {1, 9, 2035, 7, 2001}),
+       {}, {}},
+      {"a lump named like a marker", oneMap("E1M1", {1}, {{"MAPINFO", {}}, {"ENMITY", Bytes(19, 'x')}, {"E2M1", {}}}),
+       {"marker-named-lump"},
+       {"13 ENMITY= becomes the marker MAP09, its 19 bytes lost", "14 E2M1= becomes the marker MAP10 of no map"}},
+      {"markers out of range", [] {
+         testing::WadBuilder wad;
+         for (const char* marker : {"E1M0", "E0M5", "E9M9", "E1M1", "E5M9", "E6M1", "e1m10"}) mapLumps(wad, marker);
+         return wad.lump("MAPINFO").build();
+       }(),
+       {"marker-out-of-range"},
+       {"1 E1M0= becomes MAP00", "12 E0M5= becomes MAP04", "23 E9M9= becomes MAP81", "56 E6M1= becomes MAP46",
+        "67 e1m10= becomes MAP01"}},
+      {"a map built without nodes, a data lump behind it", [] {
+         testing::WadBuilder wad;
+         mapLumps(wad, "E1M1", {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS", "REJECT", "BLOCKMAP"});
+         return wad.lump("DATA", Bytes(32, 'd')).lump("MAPINFO").build();
+       }(),
+       {"map-lumps-out-of-order"},
+       {"1 E1M1= map marker; entry 6 is \"SECTORS\" where Heretic has SEGS",
+        "9 DATA= read as the SECTORS of the LINEDEFS at entry 3, and manual doors' sector tags written into it"}},
+      {"a map cut short", [] {
+         testing::WadBuilder wad;
+         wad.lump("MAPINFO");
+         return mapLumps(wad, "E1M1", {"THINGS", "LINEDEFS"}).build();
+       }(),
+       {"map-lumps-out-of-order"},
+       {"2 E1M1= map marker; the directory ends where Heretic has SIDEDEFS",
+        "3 THINGS= its SIDEDEFS would stand past the last entry: read as none",
+        "3 THINGS= its VERTEXES would stand past the last entry: read as none",
+        "4 LINEDEFS= its SIDEDEFS would stand past the last entry: read as none",
+        "4 LINEDEFS= its SECTORS would stand past the last entry: read as none"}},
+      {"map lumps swapped", [] {
+         testing::WadBuilder wad;
+         mapLumps(wad, "E1M1", {"THINGS", "LINEDEFS", "VERTEXES", "SIDEDEFS", "SEGS", "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"});
+         return wad.lump("MAPINFO").build();
+       }(),
+       {"map-lumps-out-of-order"},
+       {"1 E1M1= map marker; entry 4 is \"VERTEXES\" where Heretic has SIDEDEFS",
+        "4 VERTEXES= read as the SIDEDEFS of the THINGS at entry 2", "5 SIDEDEFS= read as the VERTEXES of the THINGS at entry 2",
+        "4 VERTEXES= read as the SIDEDEFS of the LINEDEFS at entry 3"}},
+      {"a marker alone is no map", testing::WadBuilder().lump("E1M1").lump("MAPINFO").build(),
+       {"marker-named-lump", "no-map"}, {"1 E1M1= becomes the marker MAP01 of no map"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::Conversion conversion(c.source);
+    const std::vector<Warning> warnings = checkSource(conversion.run, "IN.WAD");
+    EXPECT_EQ(keys(warnings), c.keys);
+    if (!c.items.empty() && !warnings.empty()) {
+      EXPECT_EQ(items(warnings[0]), c.items);
     }
     for (const Warning& w : warnings) EXPECT_FALSE(w.fix.empty());
   }

@@ -115,9 +115,11 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "E1M1", {}, kTable,
        "key-door / kolvard-finish / 1\n"
        "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
-       "Give the line special 13 Door_LockedRaise(1, 35, 75, 1), use, repeatable.\n"
-       "  line 8 (64,64)-(64,128) special 26 tag 0\n"},
-      {"two blue-key doors that stay open, each its own tag",
+       "Give the line special 13 Door_LockedRaise(0, 16, 150, 1), use, repeatable.\n"
+       "  line 8 (64,64)-(64,128) special 26 tag 0\n",
+       {"line-special"}},  // using the open door closes it in Heretic only
+      // Each door its own sector behind it, by tag 0: one record for both.
+      {"two blue-key doors that stay open, each its own sector",
        [](Fixture& f) {
          const auto one = f.map.room(512, 0, 640, 256), two = f.map.room(768, 0, 896, 256);
          f.map.line(f.a, f.b, 0, f.map.side(one), 32);
@@ -126,9 +128,16 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "E1M1", {}, kTable,
        "key-door / kolvard-finish / 2\n"
        "Key door special 32 (D1 blue-key door, stays open) becomes a door that opens without the blue key.\n"
-       "Give each line the locked door shown beside it (its door tag and speed as kolvard gave them, lock 1).\n"
-       "  line 12 (64,64)-(64,128) special 32 tag 0 => special 13 Door_LockedRaise(1, 35, 0, 1), use, repeatable\n"
-       "  line 13 (64,128)-(64,64) special 32 tag 0 => special 13 Door_LockedRaise(2, 35, 0, 1), use, repeatable\n"},
+       "Give the lines special 13 Door_LockedRaise(0, 16, 0, 1), use.\n"
+       "  line 12 (64,64)-(64,128) special 32 tag 0\n"
+       "  line 13 (64,128)-(64,64) special 32 tag 0\n"},
+      {"a blue-key door without a back side",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 26); }, "E1M1", {}, kTable,
+       "key-door / source / 1\n"
+       "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
+       "Give the line a back side on the door's sector, for kolvard-finish to lock the door.\n"
+       "  line 4 (64,64)-(64,128) special 26 tag 0: the line has no back side on a sector: no door to open\n",
+       {"inert-door"}},
       {"a yellow-key door the table has no key for",
        [](Fixture& f) {
          const auto door = f.map.room(512, 0, 640, 256);
@@ -181,12 +190,13 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
          f.map.line(f.a, f.b, 0, -1, 39, 5);
        },
        "E1M1", {}, kTable,
-       "inert-teleport / source / 1\n"
-       "Teleport lines made inert: no landing stands in the first sector with the tag.\n"
-       "Put the landing (thing 14) into the first sector with the line's tag, shown for each line, or give the sector "
-       "the landing stands in a tag of its own: kolvard aims a teleport at the first sector with its tag.\n"
-       "  line 12 (64,64)-(64,128) special 39 tag 5: the first sector with tag 5 is sector 1\n",
-       {"deathmatch-thing"}},
+       // Heretic's search finds the landing in the second sector: kolvard-finish aims the line at it.
+       "line-special / kolvard-finish / 1\n"
+       "Special 39 (W1 teleport to the landing thing (14) in the tagged sector (monsters too)) was made inert by the "
+       "conversion: the line does nothing.\n"
+       "Give the line special 70 Teleport(1), cross.\n"
+       "  line 12 (64,64)-(64,128) special 39 tag 5\n",
+       {"line-special", "line-special", "deathmatch-thing"}},
       {"a manual door without a back side",
        [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 1); }, "E1M1", {}, kTable,
        "inert-door / source / 1\n"
@@ -213,24 +223,68 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "Sector special 7 (sludge damage) is cleared.\n"
        "None: Hexen damages only on lava flat X_001, not by sector special.\n"
        "  sector 0 tag 0 at (16,128), box (0,0)-(256,256)\n"},
+      {"a strobe: started by script on a free tag",
+       [](Fixture& f) { f.map.sectors[0].special = 2; }, "E1M1", {}, kTable,
+       "sector-special / kolvard-finish / 1\n"
+       "Sector special 2 (fast strobe light) is cleared.\n"
+       "Start the light from an open script, on the sector's tag (a free one where it has none): the Hexen light "
+       "special shown, with the levels Heretic computes when the map loads.\n"
+       "note: Hexen's strobes start together, Heretic's unsynchronised ones each at a random tic\n"
+       "note: the script starts it a second after the map starts, as Hexen runs open scripts\n"
+       "  sector 0 tag 0 at (16,128), box (0,0)-(256,256) => Light_Strobe(1, 160, 0, 5, 15) when the map starts, the "
+       "sector tagged 1\n"},
+      {"a flickering light whose tag another sector shares",
+       [](Fixture& f) {
+         f.map.sectors[0].special = 1;
+         f.map.sectors[0].tag = 5;
+         const auto other = f.map.room(512, 0, 768, 256, 5);
+         f.map.sectors[static_cast<std::size_t>(other)].lightLevel = 100;
+         f.map.line(f.a, f.b, 0, f.map.side(other));
+       },
+       "E1M1", {}, kTable,
+       "sector-special / source / 1\n"
+       "Sector special 1 (flickering light) is cleared.\n"
+       "Give the sector a tag that no sector without the same special and light carries (or none), in the source; "
+       "kolvard-finish then starts it by script.\n"
+       "  sector 0 tag 5 at (16,128), box (0,0)-(256,256): no script: its tag 5 is also sector 1's, which Heretic "
+       "does not start the same way\n"},
       {"a boss sector in E1M8",
        [](Fixture& f) {
          f.map.room(512, 0, 768, 256, 666);
          f.map.thing(600, 100, 6, 7);
        },
        "E1M8", {}, kTable,
-       "boss-sector / hand / 1\n"
+       "boss-sector / kolvard-finish / 1\n"
        "Sectors tagged 666 in E1M8: Heretic lowers their floors when the last Iron Lich dies; Hexen has no boss "
        "death.\n"
-       "Give the sectors a free tag from 1 to 255 and the boss special 22 Floor_LowerToNearest(tag, 8), which Hexen "
-       "runs when the thing dies; with more than one boss, start an ACS script instead that lowers them once "
-       "ThingCount finds none left.\n"
+       "Give every boss a thing special that starts a script of its own when it dies (for Hexen's MT_SORCBOSS the "
+       "special is the script's number): the script counts the bosses dead and at the last lowers the floors, given "
+       "a free tag, with 22 Floor_LowerToNearest(tag, 8).\n"
        "  sector 1 tag 666 at (528,128), box (512,0)-(768,256)\n"
        "  thing 0 type 6 at (600,100): the Iron Lich\n",
        {"deathmatch-thing"}},
+      // The table makes D'Sparil Hexen's sorcerer boss, whose special Hexen
+      // takes for a script number (X/p_inter.c P_KillMobj): its death script
+      // is started by that number.
+      {"a boss sector in E3M8 whose boss becomes the sorcerer boss",
+       [](Fixture& f) {
+         f.map.room(512, 0, 768, 256, 666);
+         f.map.thing(600, 100, 7, 7);
+       },
+       "E3M8", {}, replaced(kTable, "7=6666", "7=10080"),
+       "boss-sector / kolvard-finish / 1\n"
+       "Sectors tagged 666 in E3M8: Heretic lowers their floors when the last D'Sparil dies, after killing every other "
+       "monster; Hexen has no boss death.\n"
+       "Give every boss a thing special that starts a script of its own when it dies (for Hexen's MT_SORCBOSS the "
+       "special is the script's number): the script counts the bosses dead and at the last destroys the other "
+       "monsters, given a free thing id, then lowers the floors, given a free tag, with 22 "
+       "Floor_LowerToNearest(tag, 8).\n"
+       "  sector 1 tag 666 at (528,128), box (512,0)-(768,256)\n"
+       "  thing 0 type 7 at (600,100): the D'Sparil\n",
+       {"deathmatch-thing"}},
       {"two maps that become MAP09",
        [](Fixture&) {}, "E1M9", {"EXMY"}, kTable,
-       "same-hexen-map / source / 1\n"
+       "same-hexen-map / source / 2\n"
        "E1M9 and EXMY both become MAP09; Hexen loads only the last map of a name, so the others cannot be played.\n"
        "Give every map a marker of its own, E1M1 to E5M9, in the source.\n"
        "  entry 1 \"E1M9\": hidden by a later MAP09\n"
@@ -395,6 +449,46 @@ TEST(LocatedFindings, EveryListedSectorOfAHugeMapCostsOnePointBudget) {
   EXPECT_TRUE(sectors.back()->sector.box);
 }
 
+TEST(FinishedReport, ALightTheScriptStartsStandsOnlyWithoutIt) {
+  Fixture f;
+  const auto dark = f.map.room(512, 0, 768, 256);  // sector 1
+  f.map.sectors[static_cast<std::size_t>(dark)].lightLevel = 100;
+  f.map.line(f.a, f.b, 0, f.map.side(dark));
+  f.map.sectors[0].special = 1;  // flickering: Light_Flicker(1, 160, 100)
+  testing::WadBuilder wad;
+  f.map.addTo(wad, "E1M1");
+  testing::FakeFileSystem fs;
+  fs.files["SRC.WAD"] = wad.build();
+  fs.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+  testing::CapturedConsole console;
+  ASSERT_EQ(runConversion(fs, console, {"SRC.WAD", "CONV.WAD"}), 0);
+  ASSERT_EQ(runFinish(fs, console, {"SRC.WAD", "CONV.WAD", "FIN.WAD"}), 0) << console.text();
+  auto lights = [&] {
+    ReadOnlyOverlay files(fs);
+    std::string refusal;
+    const Report report = buildReport(files, ReportRequest{"SRC.WAD", "FIN.WAD"}, refusal);
+    EXPECT_EQ(refusal, "");
+    std::size_t n = 0;
+    for (const Finding& found : report.maps.at(0).findings) n += found.kind == FindingKind::sectorSpecial;
+    return n;
+  };
+  EXPECT_EQ(lights(), 0u);
+  const testing::ParsedWad fin = testing::parseWad(fs.files.at("FIN.WAD"));
+  // The open script's last word (TERMINATE) made a NOP: the light stands.
+  const LumpEntry behavior = fin.directory.at(11);
+  const Bytes lump = fin.lump(11);
+  const std::size_t directory = lump[4] | lump[5] << 8 | lump[6] << 16 | static_cast<std::size_t>(lump[7]) << 24;
+  Bytes& bytes = fs.files["FIN.WAD"];
+  bytes[static_cast<std::size_t>(behavior.filePos) + directory - 4] = 0;
+  EXPECT_EQ(lights(), 1u);
+  bytes[static_cast<std::size_t>(behavior.filePos) + directory - 4] = 1;
+  EXPECT_EQ(lights(), 0u);
+  // The sector's new tag taken away: the light stands.
+  const LumpEntry sectors = fin.directory.at(8);
+  bytes[static_cast<std::size_t>(sectors.filePos) + Sector::kTagAt] = 0;
+  EXPECT_EQ(lights(), 1u);
+}
+
 TEST(FinishedReport, OnlyWhatStillStands) {
   FinishedRun run;
   const std::vector<std::string> fixedByFinish = {
@@ -408,6 +502,8 @@ TEST(FinishedReport, OnlyWhatStillStands) {
       "key-door line 10 (64,128)-(64,64) special 27 tag 0",
       "sector-special sector 1 tag 0 at (528,128), box (64,0)-(640,256)",  // the doors face it too
       "default-texture sidedef 0 (line 0, middle)",
+      // What Hexen cannot do stands with the fix: using the open door closes it in Heretic.
+      "line-special line 9 (64,64)-(64,128) special 26 tag 0",
   };
   std::vector<std::string> all = run.standing("");
   for (const auto& s : fixedByFinish) EXPECT_NE(std::find(all.begin(), all.end(), s), all.end()) << s;
@@ -425,6 +521,68 @@ TEST(FinishedReport, OnlyWhatStillStands) {
   finished = run.standing("FIN.WAD");
   EXPECT_NE(std::find(finished.begin(), finished.end(), fixedByFinish[0]), finished.end());
   EXPECT_EQ(finished.size(), standing.size() + 1);
+}
+
+TEST(FinishedReport, LineSpecialsTheFinishSettlesNoLongerStand) {
+  testing::FakeFileSystem fs;
+  Fixture f;
+  const auto lift = f.map.room(512, 0, 640, 256, 6);      // sector 1, floor 64 below
+  f.map.sectors[static_cast<std::size_t>(lift)].floorHeight = 64;
+  f.map.room(768, 0, 896, 256, 9);                        // sector 2: tag 9, no landing
+  f.map.room(1024, 0, 1152, 256, 9);                      // sector 3: tag 9, the landing
+  f.map.thing(1100, 100, 14);
+  const auto door = f.map.room(1280, 0, 1408, 256);       // sector 4
+  f.map.line(f.a, f.b, 0, f.map.side(door), 1);           // line 20: manual door
+  f.map.line(f.a, f.b, 0, -1, 46, 6);                     // line 21: shot door on a wall, inert as converted
+  f.map.line(f.a, f.b, 0, -1, 39, 9);                     // line 22: teleport made inert
+  f.map.line(f.a, f.b, 0, -1, 16, 6);                     // line 23: a door that opens again after 30 s
+  // The lift's line faces sector 1 from sector 0: it drops to sector 0's floor.
+  f.map.line(f.map.vertex(512, 64), f.map.vertex(512, 128), f.map.side(lift), f.map.side(0), 0);  // line 24
+  f.map.line(f.a, f.b, 0, -1, 88, 6);                     // line 25: lift
+  testing::WadBuilder wad;
+  f.map.addTo(wad, "E1M1");
+  wad.lump("MAPINFO");
+  fs.files["SRC.WAD"] = wad.build();
+  fs.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+  testing::CapturedConsole console;
+  ASSERT_EQ(runConversion(fs, console, {"SRC.WAD", "CONV.WAD"}), 0) << console.text();
+  ASSERT_EQ(runFinish(fs, console, {"SRC.WAD", "CONV.WAD", "FIN.WAD"}), 0) << console.text();
+
+  auto report = [&](const std::string& finished) {
+    ReadOnlyOverlay files(fs);
+    std::string refusal;
+    Report r = buildReport(files, ReportRequest{"SRC.WAD", finished}, refusal);
+    EXPECT_EQ(refusal, "");
+    return r;
+  };
+  auto fixes = [](const Report& r) {
+    std::set<std::int64_t> lines;
+    for (const Finding& x : r.maps.at(0).findings)
+      if (x.kind == FindingKind::lineSpecial && x.by == FixBy::finish)
+        for (const FindingPlace& p : x.places) lines.insert(p.line.index);
+    return lines;
+  };
+  const Report converted = report("");
+  EXPECT_EQ(fixes(converted), (std::set<std::int64_t>{20, 21, 22, 25}));
+  EXPECT_EQ(summarise(converted.maps.at(0)).lineSpecials, 4);
+  EXPECT_EQ(summarise(converted.maps.at(0)).inertTeleports, 1);
+  EXPECT_EQ(summarise(converted.maps.at(0)).inertDoors, 1);  // 46 taken for a manual door without a back side
+
+  const Report finished = report("FIN.WAD");
+  EXPECT_TRUE(fixes(finished).empty());
+  const Summary s = summarise(finished.maps.at(0));
+  EXPECT_EQ(s.lineSpecials, 0);
+  EXPECT_EQ(s.inertTeleports, 0);
+  EXPECT_EQ(s.inertDoors, 0);
+  // What Hexen cannot do stands, and counts for nothing.
+  bool reopening = false;
+  for (const Finding& x : finished.maps.at(0).findings)
+    if (x.kind == FindingKind::lineSpecial) {
+      EXPECT_EQ(x.by, FixBy::none) << x.title;
+      EXPECT_EQ(x.count, 0) << x.title;
+      reopening = reopening || x.title.find("open again after 30 s") != std::string::npos;
+    }
+  EXPECT_TRUE(reopening);
 }
 
 TEST(FinishedReport, CountsAndCommandLine) {

@@ -127,6 +127,10 @@ TEST(ReportPage, NeverOverwritesWhatTheReportReads) {
       {{"--html", "SRC.WAD", "SRC.WAD"}, "kolvard-report: the page SRC.WAD would overwrite the source_wad.\r\n"},
       {{"--html=SRC.WAD", "SRC.WAD"}, "kolvard-report: the page SRC.WAD would overwrite the source_wad.\r\n"},
       {{"--html", "HEXEN.CS", "SRC.WAD"}, "kolvard-report: the page HEXEN.CS would overwrite the table HEXEN.CS.\r\n"},
+      {{"--html", "$TMPWAD$.WAD", "SRC.WAD"},
+       "kolvard-report: the page $TMPWAD$.WAD would overwrite kolvard's working copy $TMPWAD$.WAD.\r\n"},
+      {{"--html=$TMPWAD$.WAD", "SRC.WAD"},
+       "kolvard-report: the page $TMPWAD$.WAD would overwrite kolvard's working copy $TMPWAD$.WAD.\r\n"},
       {{"--html", "SRC.WAD"}, "kolvard-report: no source_wad given\r\n"},
       {{"SRC.WAD", "--html"}, "kolvard-report: --html needs a file\r\n"},
       {{"--html=", "SRC.WAD"}, "kolvard-report: --html needs a file\r\n"},
@@ -145,25 +149,32 @@ TEST(ReportPage, NeverOverwritesWhatTheReportReads) {
 TEST(ReportPage, AFailedPageEndsTheRunBeforeTheReport) {
   const int walked = testing::walkFaults({kDiskFull, kAccessDenied}, [](const std::optional<testing::Fault>& fault) {
     testing::FakeFileSystem fake = fakeFiles();
+    const std::string old = "the page of an earlier run";
+    fake.files["page.html"] = Bytes(old.begin(), old.end());
     ReadOnlyOverlay files(fake);
     testing::FaultyFileSystem pages(fake, fault);
     testing::CapturedConsole console;
     const int code = runReport(files, console, {"--html", "page.html", "SRC.WAD"}, &pages);
     if (fault) {
       EXPECT_EQ(code, fault->code);
-      const char* where = fault->op == testing::Op::create ? "000A:0001"
-                          : fault->op == testing::Op::write ? "000A:0002"
-                                                            : "000A:0003";
+      const char* where = fault->op == testing::Op::create  ? "000A:0001"
+                          : fault->op == testing::Op::write  ? "000A:0002"
+                          : fault->op == testing::Op::rename ? "000A:0004"
+                                                             : "000A:0003";
       EXPECT_EQ(console.text(), "Runtime error " + std::string(fault->code == kDiskFull ? "101" : "005") + " at " +
                                     where + ".\r\n");
+      EXPECT_EQ(text(fake.files["page.html"]), old);  // the old page stands, and no temporary file
+      EXPECT_EQ(fake.files.size(), 3u);
     } else {
+      EXPECT_TRUE(text(fake.files["page.html"]).starts_with("<!DOCTYPE html>"));
+      EXPECT_EQ(fake.files.size(), 3u);
       EXPECT_EQ(code, 0);
       EXPECT_TRUE(console.text().starts_with("Conversion report for SRC.WAD\r\n"));
     }
     EXPECT_EQ(fake.files["SRC.WAD"], fixture());
     return pages.calls;
   });
-  EXPECT_GE(walked, 6);  // create, write and close, with two codes each
+  EXPECT_GE(walked, 8);  // create, write, close and rename, with two codes each
 }
 
 }  // namespace

@@ -197,7 +197,8 @@ TEST_F(ReportRun, TextFitsEightyColumns) {
                       "    sector specials cleared    2\r\n"
                       "    wide tags                  2\r\n"
                       "    exits                      1\r\n"
-                      "    things out of deathmatch   3\r\n\r\n"
+                      "    things out of deathmatch   3\r\n"
+                      "    specials otherwise         3\r\n\r\n"
                       "Total over 1 map:\r\n"
                       "                            count  maps\r\n"
                       "  default things                1     1\r\n"),
@@ -363,6 +364,8 @@ TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
           EXPECT_EQ(*p.line.v2, point(l.v2));
           if (f.kind == FindingKind::keyDoor) {
             EXPECT_TRUE(l.special == 11 || l.special == 12);
+          } else if (f.kind == FindingKind::lineSpecial) {
+            // kolvard's own record, which acts otherwise than Heretic's.
           } else {
             EXPECT_EQ(l.special, 0) << "a line the conversion left inert";
           }
@@ -402,6 +405,58 @@ TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
   EXPECT_EQ(exit->fix, markers.contains("E1M2")
                            ? "Give the line special 74 Teleport_NewMap(2, 0), use (to E1M2 (MAP02))."
                            : "Give the line special 75 Teleport_EndGame, use (ends the game: map not in this PWAD).");
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+// The warning about a map whose lumps are out of order names the very lump
+// the conversion then writes a door's sector tag into.
+TEST(ReportWarnings, TheLumpOfAnUnbuiltMapThatTheConversionWritesIsNamed) {
+  testing::MapBuilder map;
+  map.room(0, 0, 256, 256);
+  const std::int16_t behind = map.sector();
+  map.line(map.vertex(0, 64), map.vertex(0, 128), map.side(0), map.side(behind), 1);  // a manual door
+  testing::WadBuilder wad;
+  // No nodes built: SEGS, SSECTORS and NODES are missing, so the lump kolvard
+  // takes for SECTORS (six behind LINEDEFS) is the data lump.
+  wad.lump("E1M1")
+      .lump("THINGS", testing::pack(map.things))
+      .lump("LINEDEFS", testing::pack(map.linedefs))
+      .lump("SIDEDEFS", testing::pack(map.sidedefs))
+      .lump("VERTEXES", testing::pack(map.vertexes))
+      .lump("SECTORS", testing::pack(map.sectors))
+      .lump("REJECT")
+      .lump("BLOCKMAP")
+      .lump("DATA", Bytes(64, 0))
+      .lump("MAPINFO");
+  testing::FakeFileSystem fake;
+  fake.files["SRC.WAD"] = wad.build();
+  fake.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+
+  ReadOnlyOverlay files(fake);
+  const nlohmann::json report = nlohmann::json::parse(reportJson(buildReport(files, "SRC.WAD")));
+  const auto warning = std::find_if(report["warnings"].begin(), report["warnings"].end(),
+                                    [](const nlohmann::json& w) { return w["kind"] == "map-lumps-out-of-order"; });
+  ASSERT_NE(warning, report["warnings"].end());
+  const auto data = std::find_if((*warning)["items"].begin(), (*warning)["items"].end(),
+                                 [](const nlohmann::json& i) { return i["name"] == "DATA"; });
+  ASSERT_NE(data, (*warning)["items"].end());
+  EXPECT_EQ((*data)["entry"], 9);
+  EXPECT_EQ((*data)["what"], "read as the SECTORS of the LINEDEFS at entry 3, and manual doors' sector tags written into it");
+
+  // And kolvard does so: the door's back sector, sector 1, is record 1 of
+  // DATA, whose tag lies at byte 26 + 24.
+  testing::CapturedConsole console;
+  ASSERT_EQ(runConversion(fake, console, {"SRC.WAD", "OUT.WAD"}), 0);
+  const testing::ParsedWad out = testing::parseWad(fake.files["OUT.WAD"]);
+  ASSERT_EQ(out.name(9), "DATA");
+  const Bytes converted = out.lump(9);
+  EXPECT_NE(converted, Bytes(64, 0));
+  EXPECT_NE(converted[Sector::kSize + Sector::kTagAt], 0);
 }
 
 }  // namespace
