@@ -240,8 +240,8 @@ TEST_F(Windows, ReadOnlyFiles) {
   readOnly("kept.wad", false);
 }
 
-// A read-only finished path is kept: the finished file is not moved over it
-// (MoveFileExW refuses to replace a read-only file; wine replaces it).
+// A read-only finished path or page is kept: the new file is not moved over
+// it (MoveFileExW refuses to replace a read-only file; wine replaces it).
 TEST_F(Windows, AReadOnlyFinishedPathIsKept) {
   const auto readOnly = [&](const char* name, bool on) { setReadOnly(dir / name, on); };
   writeFile(dir / "probe", {});
@@ -260,6 +260,14 @@ TEST_F(Windows, AReadOnlyFinishedPathIsKept) {
   EXPECT_EQ(readFile(dir / "kept.wad"), (Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(fs::exists(dir / ".kept.wad.finishing"));
   readOnly("kept.wad", false);
+  // So is a read-only page.
+  writeFile(dir / "kept.html", {'k', 'e', 'e', 'p'});
+  readOnly("kept.html", true);
+  const testing::ProgramResult page = testing::runProgram(dir, KOLVARD_REPORT_BINARY, "--html kept.html in.wad");
+  EXPECT_EQ(page.exitCode, 5) << page.out;
+  EXPECT_TRUE(page.out.ends_with("Runtime error 005 at 000A:0004.\r\n")) << page.out;
+  EXPECT_EQ(readFile(dir / "kept.html"), (Bytes{'k', 'e', 'e', 'p'}));
+  readOnly("kept.html", false);
 }
 
 }  // namespace
