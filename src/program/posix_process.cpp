@@ -19,15 +19,7 @@ extern "C" void onInterrupt(int) {
 }
 
 [[noreturn]] void onTerminate() {
-  RunError error{kUnhandledException, Where::unhandledException};
-  if (std::current_exception()) {
-    try {
-      throw;
-    } catch (...) {
-      error = currentFailure();
-    }
-  }
-  removeTemporaryNow();
+  const RunError error = endingFailure();
   // Straight to the descriptor: the console may be what failed.
   const std::string line = runtimeErrorText(error.code, error.where) + "\r\n";
   [[maybe_unused]] const ssize_t written = ::write(1, line.data(), line.size());

@@ -1,9 +1,25 @@
 #include "program/program.h"
 
+#include <exception>
+
 #include "files/host_files.h"
+#include "program/temporary.h"
 #include "text/text.h"
 
 namespace kolvard {
+
+RunError endingFailure() {
+  RunError error{kUnhandledException, Where::unhandledException};
+  if (std::current_exception()) {
+    try {
+      throw;
+    } catch (...) {
+      error = currentFailure();
+    }
+  }
+  removeTemporaryNow();
+  return error;
+}
 
 int refuse(Console& console, std::string_view reason) {
   console.line(shownText(reason));

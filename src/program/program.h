@@ -30,6 +30,10 @@ void endOnInterrupt();
 // out of a function that may throw none) ends the process with its
 // runtime-error line on standard output, never an abort.
 void endFaultsWithRuntimeError();
+// For the terminate handlers: the exception that ends the process as the
+// runtime error of its kind (an unknown one without any), the temporary file
+// being written removed first.
+RunError endingFailure();
 
 // The command line's arguments after the program name, as the run keeps
 // paths: the bytes given on POSIX, UTF-8 of the UTF-16 command line on

@@ -24,15 +24,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 
 [[noreturn]] void onTerminate() {
-  RunError error{kUnhandledException, Where::unhandledException};
-  if (std::current_exception()) {
-    try {
-      throw;
-    } catch (...) {
-      error = currentFailure();
-    }
-  }
-  removeTemporaryNow();
+  const RunError error = endingFailure();
   // Straight to the handle: the console may be what failed.
   const std::string line = runtimeErrorText(error.code, error.where) + "\r\n";
   DWORD written = 0;

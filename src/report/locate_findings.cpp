@@ -59,7 +59,8 @@ class Locator {
     auto it = places_.located.find(key);
     // One budget of ray casts for all the sectors a map lists, as the
     // finisher keeps: past it a sector is located by its box alone.
-    if (it == places_.located.end()) it = places_.located.emplace(key, locateSector(g, r.index, places_.budgets[&g])).first;
+    if (it == places_.located.end())
+      it = places_.located.emplace(key, locateSector(g, r.index, places_.budgets[&g])).first;
     FindingPlace p;
     p.kind = PlaceKind::sector;
     p.sector = it->second;
@@ -533,7 +534,8 @@ void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports, const 
           for (std::size_t s = 0; s < g.sectors.size(); ++s) tags->second.try_emplace(g.sectors[s].tag, s);
         }
         if (const auto first = tags->second.find(l->in.tag); first != tags->second.end())
-          detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " + std::to_string(first->second);
+          detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " +
+                   std::to_string(first->second);
       }
       f.places.push_back(m.locate.line(l->record, detail));
     }

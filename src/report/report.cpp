@@ -242,7 +242,8 @@ class ReportObserver final : public ConversionObserver {
     // Maps that share their lumps share their sector places too.
     SectorPlaces places;
     const std::vector<LumpName> hereticMaps = oneMarkerPerHereticMap(markers_);
-    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries, &sharedMarkers, &places, hereticMaps};
+    LocateContext context{tables_,       &lists(), markers_, markerEntries_, &geometries,
+                          &sharedMarkers, &places,  hereticMaps};
     std::size_t marker = 0;
     for (std::size_t i = 0; i < report_.maps.size(); ++i) {
       MapFindings& m = report_.maps[i];
