@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""What kolvard-finish's MAPINFO and scripts do in chocolate-hexen, on a
+Heretic map built here (two maps, E1M1 and E1M2, nodes from glbsp):
+
+- lights: a sector of each of Heretic's light specials (1 flicker, 2 and 3
+  strobes, 8 glow, 12 and 13 synchronised strobes), each brighter than the
+  room around it, saved at six tics of an idle demo: in the finished map
+  each sector's level changes, and stays between its own level and the
+  room's, as Heretic's light thinkers keep it (H/p_lights.c
+  P_SpawnLightFlash, P_SpawnStrobeFlash, P_SpawnGlowingLight); in the
+  unfinished conversion each level stays where the map put it;
+- timed doors: an open door of sector special 10 closes after 30 s
+  (H/p_spec.c P_SpawnDoorCloseIn30: 35 * 30 tics) and a shut door of 14
+  rises after 5 minutes (P_SpawnDoorRaiseIn5Mins: 35 * 60 * 5 tics), saved
+  a little before and after each; the unfinished doors never move;
+- clusters: the player takes the yellow key and crosses the exit line to
+  E1M2: in the finished PWAD the key is gone on the next map (a cluster per
+  map: X/g_game.c G_PlayerExitMap takes keys only when the cluster
+  changes); the same PWAD without its MAPINFO plays with the test IWAD's,
+  whose one cluster keeps the key, as Hexen's hubs do; the unfinished
+  conversion has no exit and stays on MAP01.
+
+    finish_demos.py --kolvard K --finish F --table HEXEN.CS [SCENARIO ...]
+
+Exit 0 when every scenario came out as expected, 1 when one did not, 77
+when chocolate-hexen, xvfb-run, freedoom or glbsp is missing.
+"""
+import argparse
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "data", "sample"))
+import build_sample  # noqa: E402
+import hexen_demo  # noqa: E402
+import hexen_engine  # noqa: E402
+import hexen_save  # noqa: E402
+import sample_demos  # noqa: E402
+
+ROOM_LIGHT, BRIGHT = 128, 224
+# x of each light sector, a 64-unit box in the room's east half, by Heretic special
+LIGHTS = {1: 448, 2: 544, 3: 640, 8: 736, 12: 832, 13: 928}
+LIGHT_Y = (96, 160)
+# Tics of the idle demos' saves, six to a demo: Hexen's flicker stays dark
+# only 1 to 8 tics at a time (X/p_lights.c T_Light), so it is looked at
+# often. The script starts the lights a second after the map starts.
+LIGHT_SAVES = [[41, 53, 67, 79, 97, 113], [131, 139, 157, 171, 186, 203], [219, 233, 241, 262, 277, 290],
+               [307, 319, 331, 346, 359, 378]]
+# Heretic's glow steps 8 a tic and turns a step short of either end (H/p_lights.c T_Glow).
+GLOW_STEP = 8
+DOOR10, DOOR14 = (448, 400), (640, 400)  # a corner of each timed door's box
+DOOR_CEILING = 128                       # the open door's ceiling; the room's is 192
+CLOSE_IN_30, RAISE_IN_5_MINUTES = 35 * 30, 35 * 60 * 5
+START = (128, 128, 90)
+KEY = (128, 320)
+EXIT_Y = 768  # the exit line across the nook north of the start
+
+
+def box(x, y, size):
+    return [(x, y), (x, y + size), (x + size, y + size), (x + size, y)]
+
+
+def fixture():
+    """E1M1: a room with the light sectors and the timed doors as boxes in
+    its floor, the key ahead of the start and a walk-over exit (52) into a
+    nook; E1M2: a room to arrive in."""
+    sectors, holes = {}, []
+    for special, x in LIGHTS.items():
+        loop = box(x, LIGHT_Y[0], LIGHT_Y[1] - LIGHT_Y[0])
+        holes.append(list(reversed(loop)))
+        sectors["light%d" % special] = ([loop], 0, 192, "FLOOR00", "FLAT504", BRIGHT, special, 0)
+    for name, (x, y), ceiling, special in (("door10", DOOR10, DOOR_CEILING, 10), ("door14", DOOR14, 0, 14)):
+        loop = box(x, y, 64)
+        holes.append(list(reversed(loop)))
+        sectors[name] = ([loop], 0, ceiling, "FLOOR00", "FLAT504", ROOM_LIGHT, special, 0)
+    outer = [(0, 0), (0, EXIT_Y), (96, EXIT_Y), (160, EXIT_Y), (1024, EXIT_Y), (1024, 0)]
+    sectors = dict({"room": ([outer] + holes, 0, 192, "FLOOR00", "FLAT504", ROOM_LIGHT, 0, 0),
+                    "nook": ([[(96, EXIT_Y), (96, EXIT_Y + 64), (160, EXIT_Y + 64), (160, EXIT_Y)]],
+                             0, 192, "FLOOR00", "FLAT504", ROOM_LIGHT, 0, 0)}, **sectors)
+    edges = {((96, EXIT_Y), (160, EXIT_Y)): (52, 0, "room", None)}
+    things = [START[:2] + (START[2], 1, 7), KEY + (0, 80, 7)]  # 80: Heretic's yellow key
+    second = {"room": ([[(0, 0), (0, 256), (256, 256), (256, 0)]], 0, 192, "FLOOR00", "FLAT504", 160, 0, 0)}
+    return (build_sample.build_map("E1M1", sectors, edges, things, set())
+            + build_sample.build_map("E1M2", second, {}, [(128, 128, 90, 1, 7)], set()))
+
+
+def build_source(scratch):
+    raw, built = os.path.join(scratch, "raw.wad"), os.path.join(scratch, "built.wad")
+    build_sample.write_wad(raw, fixture())
+    subprocess.run(["glbsp", "-q", "-xp", "-normal", raw, "-o", built], check=True, stdout=subprocess.DEVNULL)
+    source = os.path.join(scratch, "FIXTURE.WAD")
+    build_sample.write_wad(source, [lump for lump in build_sample.read_wad(built) if not lump[0].startswith("GL_")])
+    return source
+
+
+def idle(tics, saves):
+    """A demo that stands still and saves at the given tics (slot by order)."""
+    demo = hexen_demo.Demo(1, *START, monsters=False)
+    for slot, at in enumerate(saves):
+        demo.wait(at - len(demo.tics)).save(slot)
+    return demo.wait(max(0, tics - len(demo.tics)))
+
+
+def heretic_levels(special, levels):
+    """Whether the levels seen are those Heretic's light takes between the
+    sector's level and the room's, its darkest neighbour (H/p_lights.c):
+    the flicker and the strobes each of the two, the glow a step inside
+    them on the 8-unit steps; each light seen to change."""
+    if special == 8:
+        allowed = set(range(ROOM_LIGHT + GLOW_STEP, BRIGHT, GLOW_STEP))
+        return set(levels) <= allowed and len(set(levels)) > 2
+    return set(levels) == {ROOM_LIGHT, BRIGHT}
+
+
+def lights(pwad, kind):
+    demos = [idle(tics[-1] + 2, tics) for tics in LIGHT_SAVES]
+    sectors = {special: hexen_save.sector_at(pwad, 1, x + 32, sum(LIGHT_Y) // 2) for special, x in LIGHTS.items()}
+
+    def check(runs):
+        levels = {special: [saves[slot]["sectors"][s]["light"] for saves in runs for slot in sorted(saves)]
+                  for special, s in sectors.items()}
+        state = "; ".join("%d: %s" % (special, " ".join(map(str, levels[special]))) for special in sorted(levels))
+        if kind == "finished":
+            good = all(heretic_levels(special, v) for special, v in levels.items())
+        else:
+            good = all(set(v) == {BRIGHT} for v in levels.values())
+        return good, "light levels at tics %s by special: %s" % (sum(LIGHT_SAVES, []), state)
+    return demos, check
+
+
+# Saved a little before and after each timer runs out: a script's start may
+# wait a tic or a second, and the door takes 64 (10) or 94 (14) tics to move.
+DOOR_SAVES = [CLOSE_IN_30 - 100, CLOSE_IN_30 + 200, RAISE_IN_5_MINUTES - 100, RAISE_IN_5_MINUTES + 200]
+
+
+def timed_doors(pwad, kind):
+    demo = idle(DOOR_SAVES[-1] + 2, DOOR_SAVES)
+    door10, door14 = (hexen_save.sector_at(pwad, 1, x + 32, y + 32) for x, y in (DOOR10, DOOR14))
+
+    def check(saves):
+        ceilings10 = [saves[slot]["sectors"][door10]["ceiling"] for slot in range(4)]
+        ceilings14 = [saves[slot]["sectors"][door14]["ceiling"] for slot in range(4)]
+        state = "door 10's ceiling at tics %s: %s, door 14's: %s" % (DOOR_SAVES, ceilings10, ceilings14)
+        if kind == "finished":
+            good = ceilings10 == [DOOR_CEILING, 0, 0, 0] and ceilings14[:3] == [0, 0, 0] and ceilings14[3] > 0
+        else:
+            good = ceilings10 == [DOOR_CEILING] * 4 and ceilings14 == [0] * 4
+        return good, state
+    return [demo], lambda runs: check(runs[0])
+
+
+def key_to_next_map(pwad, kind):
+    demo = hexen_demo.Demo(1, *START, monsters=False)
+    demo.walk_to(KEY[0], KEY[1] + 80).save(0).walk_to(128, EXIT_Y + 40).wait(40).save(1)
+
+    def check(saves):
+        first, after = saves[0], saves[1]
+        state = "keys %#x on MAP%02d, then keys %#x on MAP%02d" % (first["keys"], first["map"], after["keys"],
+                                                                  after["map"])
+        if not first["keys"] or first["map"] != 1:
+            return None, "the key was not taken: " + state
+        if kind == "finished":
+            good = after["map"] == 2 and after["keys"] == 0
+        elif kind == "without MAPINFO":
+            good = after["map"] == 2 and after["keys"] == first["keys"]
+        else:
+            good = after["map"] == 1
+        return good, state
+    return [demo], lambda runs: check(runs[0])
+
+
+def run_scenario(scratch, name, kind, pwad_path, iwad):
+    pwad = build_sample.read_wad(pwad_path)
+    demos, check = SCENARIOS[name](pwad, kind)
+    runs = []
+    for demo in demos:
+        saves, error = sample_demos.play_demo(scratch, name, demo, pwad_path, pwad, iwad)
+        if error:
+            return None, error
+        runs.append(saves)
+    try:
+        return check(runs)
+    except (KeyError, IndexError, TypeError) as e:
+        return None, "the saves lack what the check reads (%r)" % (e,)
+
+
+SCENARIOS = {"lights": lights, "timed_doors": timed_doors, "key_to_next_map": key_to_next_map}
+KINDS = {"lights": ("finished", "converted"), "timed_doors": ("finished", "converted"),
+         "key_to_next_map": ("finished", "without MAPINFO", "converted")}
+
+
+def prepare(scratch, args):
+    source = build_source(scratch)
+    shutil.copy(args.table, os.path.join(scratch, "HEXEN.CS"))
+    for command in ([args.kolvard, os.path.basename(source), "CONVERTED.WAD"],
+                    [args.finish, os.path.basename(source), "CONVERTED.WAD", "FINISHED.WAD"]):
+        run = subprocess.run([os.path.abspath(command[0])] + command[1:], cwd=scratch, capture_output=True)
+        if run.returncode != 0:
+            raise RuntimeError("%s failed with %d: %s" % (os.path.basename(command[0]), run.returncode,
+                                                          run.stdout.decode("latin-1")))
+    finished = build_sample.read_wad(os.path.join(scratch, "FINISHED.WAD"))
+    if "MAPINFO" not in [name for name, _ in finished]:
+        raise RuntimeError("kolvard-finish wrote no MAPINFO")
+    build_sample.write_wad(os.path.join(scratch, "NOMAPINFO.WAD"), [l for l in finished if l[0] != "MAPINFO"])
+    pwads = {"finished": "FINISHED.WAD", "without MAPINFO": "NOMAPINFO.WAD", "converted": "CONVERTED.WAD"}
+    pwads = {kind: os.path.join(scratch, name) for kind, name in pwads.items()}
+    iwad = os.path.join(scratch, "HEXEN.WAD")
+    hexen_engine.make_iwad(iwad, list(pwads.values()), os.path.join(scratch, "HEXEN.CS"))
+    return pwads, iwad
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kolvard", required=True)
+    parser.add_argument("--finish", required=True)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("scenarios", nargs="*", help="names of scenarios to play (default: all)")
+    args = parser.parse_args()
+    unknown = set(args.scenarios) - set(SCENARIOS)
+    if unknown:
+        parser.error("no such scenario: %s" % ", ".join(sorted(unknown)))
+    missing = hexen_engine.missing_programs() + ([] if shutil.which("glbsp") else ["glbsp"])
+    if missing:
+        print("skipped: %s not installed (tools/setup.sh installs it)" % ", ".join(missing))
+        return hexen_engine.SKIPPED
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="kolvard-finish-demos-") as scratch:
+        pwads, iwad = prepare(scratch, args)
+        runs = [(name, kind) for name in SCENARIOS if not args.scenarios or name in args.scenarios
+                for kind in KINDS[name]]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            results = pool.map(lambda r: run_scenario(scratch, r[0], r[1], pwads[r[1]], iwad), runs)
+            for (name, kind), (shown, detail) in zip(runs, results):
+                good = shown is True
+                failures += not good
+                print("%s on the %s fixture: %s: %s" % (name, kind, "as expected" if good else "WRONG", detail))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
