@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """What kolvard-finish's MAPINFO and scripts do in chocolate-hexen, on a
-Heretic map built here (two maps, E1M1 and E1M2, nodes from glbsp):
+Heretic map built here (two maps, nodes from glbsp):
 
 - lights: a sector of each of Heretic's light specials (1 flicker, 2 and 3
   strobes, 8 glow, 12 and 13 synchronised strobes), each brighter than the
@@ -14,11 +14,22 @@ Heretic map built here (two maps, E1M1 and E1M2, nodes from glbsp):
   rises after 5 minutes (P_SpawnDoorRaiseIn5Mins: 35 * 60 * 5 tics), saved
   a little before and after each; the unfinished doors never move;
 - clusters: the player takes the yellow key and crosses the exit line to
-  E1M2: in the finished PWAD the key is gone on the next map (a cluster per
+  the next map: in the finished PWAD the key is gone on the next map (a cluster per
   map: X/g_game.c G_PlayerExitMap takes keys only when the cluster
   changes); the same PWAD without its MAPINFO plays with the test IWAD's,
   whose one cluster keeps the key, as Hexen's hubs do; the unfinished
-  conversion has no exit and stays on MAP01.
+  conversion has no exit and stays where it was;
+- warptrans, names: the maps are E1M2 and E1M3 (MAP02 and MAP03), so the
+  finished MAPINFO numbers MAP02 warp 1: `-warp 1` picks MAP02 and the
+  engine names it by Heretic's name (h2_main.c WarpCheck, P_TranslateMap,
+  and the "Warp to Map" line of D_DoomMain); the unfinished conversion
+  plays with the test IWAD's MAPINFO, whose warp 1 is MAP01;
+- boss floor: an E1M8 of its own, where the player walks onto a teleport
+  whose landing the Iron Lich stands on, in a room of its own: the player
+  kills it there (X/p_map.c PIT_StompThing), and in the finished map the
+  floor tagged 666 lowers to its neighbour's, as Heretic's A_BossDeath
+  lowers it (H/p_enemy.c: E1M8's boss is the Iron Lich, the floor goes
+  to the highest floor around it); unfinished it stays up.
 
     finish_demos.py --kolvard K --finish F --table HEXEN.CS [SCENARIO ...]
 
@@ -60,6 +71,9 @@ CLOSE_IN_30, RAISE_IN_5_MINUTES = 35 * 30, 35 * 60 * 5
 START = (128, 128, 90)
 KEY = (128, 320)
 EXIT_Y = 768  # the exit line across the nook north of the start
+# The fixture's maps: E1M2, then E1M3, where the exit leads.
+FIRST, NEXT = 2, 3
+FIRST_NAME = "E1M2:  THE DUNGEONS"  # Heretic's name for the slot (H/am_map.c LevelNames)
 
 
 def box(x, y, size):
@@ -67,9 +81,9 @@ def box(x, y, size):
 
 
 def fixture():
-    """E1M1: a room with the light sectors and the timed doors as boxes in
+    """E1M2: a room with the light sectors and the timed doors as boxes in
     its floor, the key ahead of the start and a walk-over exit (52) into a
-    nook; E1M2: a room to arrive in."""
+    nook; E1M3: a room to arrive in."""
     sectors, holes = {}, []
     for special, x in LIGHTS.items():
         loop = box(x, LIGHT_Y[0], LIGHT_Y[1] - LIGHT_Y[0])
@@ -86,13 +100,37 @@ def fixture():
     edges = {((96, EXIT_Y), (160, EXIT_Y)): (52, 0, "room", None)}
     things = [START[:2] + (START[2], 1, 7), KEY + (0, 80, 7)]  # 80: Heretic's yellow key
     second = {"room": ([[(0, 0), (0, 256), (256, 256), (256, 0)]], 0, 192, "FLOOR00", "FLAT504", 160, 0, 0)}
-    return (build_sample.build_map("E1M1", sectors, edges, things, set())
-            + build_sample.build_map("E1M2", second, {}, [(128, 128, 90, 1, 7)], set()))
+    return (build_sample.build_map("E1M%d" % FIRST, sectors, edges, things, set())
+            + build_sample.build_map("E1M%d" % NEXT, second, {}, [(128, 128, 90, 1, 7)], set()))
+
+
+BOSS_START = (128, 128, 0)
+PAD = (256, 96)                     # the teleport pad's south-west corner, 64 square
+BOSS_SPOT = (1152, 128)             # the landing and the boss upon it
+BOSS_FLOOR = (384, 384)             # the corner of the floor tagged 666, 64 square
+BOSS_FLOOR_HEIGHT = 64
+
+
+def boss_map():
+    """E1M8: a start room with a teleport pad (97, tag 1) and a raised floor
+    tagged 666; apart from it a closed room with the landing (14), the Iron
+    Lich (6) on it."""
+    pad, floor = box(PAD[0], PAD[1], 64), box(BOSS_FLOOR[0], BOSS_FLOOR[1], 64)
+    sectors = {
+        "room": ([[(0, 0), (0, 512), (512, 512), (512, 0)], list(reversed(pad)), list(reversed(floor))],
+                 0, 192, "FLOOR00", "FLAT504", 160, 0, 0),
+        "pad": ([pad], 8, 192, "FLTTELE1", "FLAT504", 224, 0, 0),
+        "raised": ([floor], BOSS_FLOOR_HEIGHT, 192, "FLOOR00", "FLAT504", 160, 0, 666),
+        "lair": ([[(1024, 0), (1024, 256), (1280, 256), (1280, 0)]], 0, 192, "FLOOR00", "FLAT504", 160, 0, 1),
+    }
+    edges = {(pad[i], pad[(i + 1) % 4]): (97, 1, "room", None) for i in range(4)}
+    things = [BOSS_START[:2] + (BOSS_START[2], 1, 7), BOSS_SPOT + (180, 14, 7), BOSS_SPOT + (180, 6, 7)]
+    return build_sample.build_map("E1M8", sectors, edges, things, set())
 
 
 def build_source(scratch):
     raw, built = os.path.join(scratch, "raw.wad"), os.path.join(scratch, "built.wad")
-    build_sample.write_wad(raw, fixture())
+    build_sample.write_wad(raw, fixture() + boss_map())
     subprocess.run(["glbsp", "-q", "-xp", "-normal", raw, "-o", built], check=True, stdout=subprocess.DEVNULL)
     source = os.path.join(scratch, "FIXTURE.WAD")
     build_sample.write_wad(source, [lump for lump in build_sample.read_wad(built) if not lump[0].startswith("GL_")])
@@ -101,7 +139,7 @@ def build_source(scratch):
 
 def idle(tics, saves):
     """A demo that stands still and saves at the given tics (slot by order)."""
-    demo = hexen_demo.Demo(1, *START, monsters=False)
+    demo = hexen_demo.Demo(FIRST, *START, monsters=False)
     for slot, at in enumerate(saves):
         demo.wait(at - len(demo.tics)).save(slot)
     return demo.wait(max(0, tics - len(demo.tics)))
@@ -120,7 +158,7 @@ def heretic_levels(special, levels):
 
 def lights(pwad, kind):
     demos = [idle(tics[-1] + 2, tics) for tics in LIGHT_SAVES]
-    sectors = {special: hexen_save.sector_at(pwad, 1, x + 32, sum(LIGHT_Y) // 2) for special, x in LIGHTS.items()}
+    sectors = {special: hexen_save.sector_at(pwad, FIRST, x + 32, sum(LIGHT_Y) // 2) for special, x in LIGHTS.items()}
 
     def check(runs):
         levels = {special: [saves[slot]["sectors"][s]["light"] for saves in runs for slot in sorted(saves)]
@@ -141,7 +179,7 @@ DOOR_SAVES = [CLOSE_IN_30 - 100, CLOSE_IN_30 + 200, RAISE_IN_5_MINUTES - 100, RA
 
 def timed_doors(pwad, kind):
     demo = idle(DOOR_SAVES[-1] + 2, DOOR_SAVES)
-    door10, door14 = (hexen_save.sector_at(pwad, 1, x + 32, y + 32) for x, y in (DOOR10, DOOR14))
+    door10, door14 = (hexen_save.sector_at(pwad, FIRST, x + 32, y + 32) for x, y in (DOOR10, DOOR14))
 
     def check(saves):
         ceilings10 = [saves[slot]["sectors"][door10]["ceiling"] for slot in range(4)]
@@ -156,43 +194,88 @@ def timed_doors(pwad, kind):
 
 
 def key_to_next_map(pwad, kind):
-    demo = hexen_demo.Demo(1, *START, monsters=False)
+    demo = hexen_demo.Demo(FIRST, *START, monsters=False)
     demo.walk_to(KEY[0], KEY[1] + 80).save(0).walk_to(128, EXIT_Y + 40).wait(40).save(1)
 
     def check(saves):
         first, after = saves[0], saves[1]
         state = "keys %#x on MAP%02d, then keys %#x on MAP%02d" % (first["keys"], first["map"], after["keys"],
                                                                   after["map"])
-        if not first["keys"] or first["map"] != 1:
+        if not first["keys"] or first["map"] != FIRST:
             return None, "the key was not taken: " + state
         if kind == "finished":
-            good = after["map"] == 2 and after["keys"] == 0
+            good = after["map"] == NEXT and after["keys"] == 0
         elif kind == "without MAPINFO":
-            good = after["map"] == 2 and after["keys"] == first["keys"]
+            good = after["map"] == NEXT and after["keys"] == first["keys"]
         else:
-            good = after["map"] == 1
+            good = after["map"] == FIRST
         return good, state
     return [demo], lambda runs: check(runs[0])
+
+
+def boss_floor(pwad, kind):
+    demo = hexen_demo.Demo(8, *BOSS_START)
+    # Run east until the pad's west line is crossed (the teleport kills the
+    # boss there and then), then saved 10 and 30 tics on and when the floor is down.
+    while demo.position()[0] < PAD[0]:
+        demo.forward(1)
+    demo.at(*BOSS_SPOT).wait(10).save(0).wait(20).save(1).wait(100).save(2)
+    raised = hexen_save.sector_at(pwad, 8, BOSS_FLOOR[0] + 32, BOSS_FLOOR[1] + 32)
+
+    def check(runs):
+        saves = runs[0]
+        game = saves[2]
+        monsters = [t for t in game["things"] if t["monster"]]
+        floors = [saves[slot]["sectors"][raised]["floor"] for slot in range(3)]
+        tics = [saves[slot]["leveltime"] for slot in range(3)]
+        speed = (floors[0] - floors[1]) / (tics[1] - tics[0])
+        state = "the floor tagged 666 at %s at tics %s (%.2f units a tic), monsters' health %s, " \
+            "the player at (%.0f, %.0f)" % (floors, tics, speed, [t["health"] for t in monsters],
+                                            game["player"]["x"], game["player"]["y"])
+        if not monsters or any(t["health"] > 0 for t in monsters):
+            return None, "the boss was not killed: " + state
+        if kind == "finished":
+            # Heretic's floor lowers at FLOORSPEED, a unit a tic (H/p_floor.c).
+            return BOSS_FLOOR_HEIGHT > floors[0] > floors[1] > 0 and speed == 1 and floors[2] == 0, state
+        return floors == [BOSS_FLOOR_HEIGHT] * 3, state
+    return [demo], check
+
+
+def warp(pwad, kind):
+    """A short idle demo played with -warp 1: the engine says where the
+    warp would take a new game before the demo starts its own map."""
+    demo = idle(10, [5])
+
+    def check(runs, output):
+        said = [line.strip() for line in output if line.startswith("Warp to Map")]
+        if kind == "finished":
+            expected = 'Warp to Map 1 ("%s":%d), Skill 3' % (FIRST_NAME, FIRST)
+        else:
+            expected = 'Warp to Map 1 ("MAP01":1), Skill 3'
+        return said == [expected], "the engine said %s" % said
+    return [demo], check
 
 
 def run_scenario(scratch, name, kind, pwad_path, iwad):
     pwad = build_sample.read_wad(pwad_path)
     demos, check = SCENARIOS[name](pwad, kind)
-    runs = []
+    runs, output = [], []
+    extra = ["-warp", "1"] if name == "warp" else []
     for demo in demos:
-        saves, error = sample_demos.play_demo(scratch, name, demo, pwad_path, pwad, iwad)
+        saves, error = sample_demos.play_demo(scratch, name, demo, pwad_path, pwad, iwad, extra, output)
         if error:
             return None, error
         runs.append(saves)
     try:
-        return check(runs)
+        return check(runs, output) if name == "warp" else check(runs)
     except (KeyError, IndexError, TypeError) as e:
         return None, "the saves lack what the check reads (%r)" % (e,)
 
 
-SCENARIOS = {"lights": lights, "timed_doors": timed_doors, "key_to_next_map": key_to_next_map}
+SCENARIOS = {"lights": lights, "timed_doors": timed_doors, "key_to_next_map": key_to_next_map, "warp": warp, "boss_floor": boss_floor}
 KINDS = {"lights": ("finished", "converted"), "timed_doors": ("finished", "converted"),
-         "key_to_next_map": ("finished", "without MAPINFO", "converted")}
+         "key_to_next_map": ("finished", "without MAPINFO", "converted"), "warp": ("finished", "converted"),
+         "boss_floor": ("finished", "converted")}
 
 
 def prepare(scratch, args):

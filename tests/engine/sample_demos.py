@@ -226,12 +226,15 @@ def run_scenario(scratch, name, scenario, pwad_path, iwad):
         return None, "the saves lack what the check reads (%r): %d saves" % (e, len(saves))
 
 
-def play_demo(scratch, name, demo, pwad_path, pwad, iwad):
+def play_demo(scratch, name, demo, pwad_path, pwad, iwad, extra=(), output=None):
     """Plays the demo on the PWAD; returns (the saves by slot, None), or
-    (None, why) when the demo did not play to its end."""
+    (None, why) when the demo did not play to its end. The engine's
+    standard output is added to the list output where one is given."""
     folder = tempfile.mkdtemp(prefix=name + "-", dir=scratch)
     demo.write(os.path.join(folder, "DEMO.lmp"))
-    outcome = hexen_engine.run(folder, iwad, [pwad_path], os.path.join(folder, "DEMO.lmp"), ["-demoextend"])
+    outcome = hexen_engine.run(folder, iwad, [pwad_path], os.path.join(folder, "DEMO.lmp"), ["-demoextend"] + list(extra))
+    if output is not None:
+        output += outcome.out_lines
     if outcome.kind != hexen_engine.PLAYED or outcome.tics != len(demo.tics):
         return None, "the demo did not play: %s (%s of %d tics)\n%s" % (
             outcome.detail, outcome.tics, len(demo.tics), outcome.engine_output())
