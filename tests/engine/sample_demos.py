@@ -97,6 +97,20 @@ def switch_door(pwad):
     return demo, check
 
 
+def west_room(pwad):
+    """MAP01: the switch opens the west door, and the player walks through
+    it into the west room (the start room's west wall meets the door's
+    sides, so the door is a way through)."""
+    demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
+    demo.face(270).walk_to(256, 10).at(256, 16).use().wait(60)
+    demo.walk_to(40, 256).walk_to(-100, 256).save(0)
+
+    def check(saves):
+        player = saves[0]["player"]
+        return player["x"] < -40, "the player stands at (%.0f, %.0f)" % (player["x"], player["y"])
+    return demo, check
+
+
 # Heretic's manual door (H/p_doors.c EV_VerticalDoor, T_VerticalDoor):
 # rises at VDOORSPEED, 2 units a tic, to 4 below the lowest neighbouring
 # ceiling, waits VDOORWAIT, 150 tics, and closes.
@@ -201,6 +215,7 @@ def scroller(pwad):
 # name, scenario, whether the unfinished conversion shows it too
 SCENARIOS = [
     ("switch_door", switch_door, True),
+    ("west_room", west_room, True),
     # The unfinished conversion's door moves at 35/8 units a tic and waits 75.
     ("door_timing", door_timing, False),
     ("exit_switch", exit_switch, False),
