@@ -11,8 +11,9 @@ Heretic map built here (two maps, nodes from glbsp):
   unfinished conversion each level stays where the map put it;
 - timed doors: an open door of sector special 10 closes after 30 s
   (H/p_spec.c P_SpawnDoorCloseIn30: 35 * 30 tics) and a shut door of 14
-  rises after 5 minutes (P_SpawnDoorRaiseIn5Mins: 35 * 60 * 5 tics), saved
-  a little before and after each; the unfinished doors never move;
+  rises after 5 minutes (P_SpawnDoorRaiseIn5Mins: 35 * 60 * 5 tics), each
+  setting off within a few tics of Heretic's, as the height of the moving
+  door tells; the unfinished doors never move;
 - clusters: the player takes the yellow key and crosses the exit line to
   the next map: in the finished PWAD the key is gone on the next map (a cluster per
   map: X/g_game.c G_PlayerExitMap takes keys only when the cluster
@@ -20,10 +21,11 @@ Heretic map built here (two maps, nodes from glbsp):
   whose one cluster keeps the key, as Hexen's hubs do; the unfinished
   conversion has no exit and stays where it was;
 - warptrans, names: the maps are E1M2 and E1M3 (MAP02 and MAP03), so the
-  finished MAPINFO numbers MAP02 warp 1: `-warp 1` picks MAP02 and the
-  engine names it by Heretic's name (h2_main.c WarpCheck, P_TranslateMap,
-  and the "Warp to Map" line of D_DoomMain); the unfinished conversion
-  plays with the test IWAD's MAPINFO, whose warp 1 is MAP01;
+  finished MAPINFO numbers MAP02 warp 1: `-warp 1` picks MAP02, as New
+  Game does (X/h2_main.c WarpCheck and X/g_game.c G_StartNewGame both ask
+  P_TranslateMap(1)), and the engine names it by Heretic's name (the "Warp
+  to Map" line of D_DoomMain); the unfinished conversion plays with the
+  test IWAD's MAPINFO, whose warp 1 is MAP01;
 - boss floor: an E1M8 of its own, where the player walks onto a teleport
   whose landing the Iron Lich stands on, in a room of its own: the player
   kills it there (X/p_map.c PIT_StompThing), and in the finished map the
@@ -172,9 +174,14 @@ def lights(pwad, kind):
     return demos, check
 
 
-# Saved a little before and after each timer runs out: a script's start may
-# wait a tic or a second, and the door takes 64 (10) or 94 (14) tics to move.
-DOOR_SAVES = [CLOSE_IN_30 - 100, CLOSE_IN_30 + 200, RAISE_IN_5_MINUTES - 100, RAISE_IN_5_MINUTES + 200]
+# Saved before each timer runs out, while its door moves and after: the
+# moving door's height tells when it set off, which must be Heretic's tic
+# within a few (a script's start may take a tic or two). Both doors move
+# 2 units a tic (H/p_doors.c VDOORSPEED): 64 tics to close, 94 to open.
+DOOR_SAVES = [CLOSE_IN_30 - 100, CLOSE_IN_30 + 30, CLOSE_IN_30 + 200,
+              RAISE_IN_5_MINUTES - 100, RAISE_IN_5_MINUTES + 30, RAISE_IN_5_MINUTES + 200]
+DOOR_TOP = 192 - 4  # the raised door stops 4 below the room's ceiling (H/p_doors.c P_SpawnDoorRaiseIn5Mins)
+DOOR_START_MARGIN = 5
 
 
 def timed_doors(pwad, kind):
@@ -182,13 +189,20 @@ def timed_doors(pwad, kind):
     door10, door14 = (hexen_save.sector_at(pwad, FIRST, x + 32, y + 32) for x, y in (DOOR10, DOOR14))
 
     def check(saves):
-        ceilings10 = [saves[slot]["sectors"][door10]["ceiling"] for slot in range(4)]
-        ceilings14 = [saves[slot]["sectors"][door14]["ceiling"] for slot in range(4)]
-        state = "door 10's ceiling at tics %s: %s, door 14's: %s" % (DOOR_SAVES, ceilings10, ceilings14)
+        ceilings10 = [saves[slot]["sectors"][door10]["ceiling"] for slot in range(6)]
+        ceilings14 = [saves[slot]["sectors"][door14]["ceiling"] for slot in range(6)]
+        tics = [saves[slot]["leveltime"] for slot in range(6)]
+        closing = tics[1] - (DOOR_CEILING - ceilings10[1]) / 2
+        rising = tics[4] - ceilings14[4] / 2
+        state = "door 10's ceiling at tics %s: %s (closing from tic %.0f), door 14's: %s (rising from tic %.0f)" % (
+            tics, ceilings10, closing, ceilings14, rising)
         if kind == "finished":
-            good = ceilings10 == [DOOR_CEILING, 0, 0, 0] and ceilings14[:3] == [0, 0, 0] and ceilings14[3] > 0
+            good = (ceilings10[0] == DOOR_CEILING and 0 < ceilings10[1] < DOOR_CEILING and ceilings10[2:] == [0] * 4
+                    and abs(closing - CLOSE_IN_30) <= DOOR_START_MARGIN
+                    and ceilings14[:4] == [0] * 4 and 0 < ceilings14[4] < DOOR_TOP and ceilings14[5] == DOOR_TOP
+                    and abs(rising - RAISE_IN_5_MINUTES) <= DOOR_START_MARGIN)
         else:
-            good = ceilings10 == [DOOR_CEILING] * 4 and ceilings14 == [0] * 4
+            good = ceilings10 == [DOOR_CEILING] * 6 and ceilings14 == [0] * 6
         return good, state
     return [demo], lambda runs: check(runs[0])
 
