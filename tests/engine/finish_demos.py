@@ -60,11 +60,12 @@ ROOM_LIGHT, BRIGHT = 128, 224
 # x of each light sector, a 64-unit box in the room's east half, by Heretic special
 LIGHTS = {1: 448, 2: 544, 3: 640, 8: 736, 12: 832, 13: 928}
 LIGHT_Y = (96, 160)
-# Tics of the idle demos' saves, six to a demo: Hexen's flicker stays dark
-# only 1 to 8 tics at a time (X/p_lights.c T_Light), so it is looked at
-# often. The script starts the lights a second after the map starts.
-LIGHT_SAVES = [[41, 53, 67, 79, 97, 113], [131, 139, 157, 171, 186, 203], [219, 233, 241, 262, 277, 290],
-               [307, 319, 331, 346, 359, 378]]
+# Tics of the idle demos' saves, six to a demo, 7 tics apart from when the
+# script has started the lights (a second after the map starts): 36 saves
+# 7 apart meet every tic of a strobe's 20- or 40-tic round but four, so the
+# 5 bright tics are seen, and Hexen's flicker, dark 1 to 8 tics at a time
+# (X/p_lights.c T_Light), is looked at often.
+LIGHT_SAVES = [[41 + 7 * (6 * demo + i) for i in range(6)] for demo in range(6)]
 # Heretic's glow steps 8 a tic and turns a step short of either end (H/p_lights.c T_Glow).
 GLOW_STEP = 8
 DOOR10, DOOR14 = (448, 400), (640, 400)  # a corner of each timed door's box
