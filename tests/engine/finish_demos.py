@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """What kolvard-finish's MAPINFO and scripts do in chocolate-hexen, on a
-Heretic map built here (two maps, nodes from glbsp):
+Heretic PWAD built here (E1M2, E1M3 and an E1M8, nodes from glbsp):
 
 - lights: a sector of each of Heretic's light specials (1 flicker, 2 and 3
   strobes, 8 glow, 12 and 13 synchronised strobes), each brighter than the
-  room around it, saved at six tics of an idle demo: in the finished map
-  each sector's level changes, and stays between its own level and the
-  room's, as Heretic's light thinkers keep it (H/p_lights.c
+  room around it, saved at 36 tics of six idle demos: in the finished map
+  each sector's level changes, and takes only the levels Heretic's light
+  takes between its own level and the room's (H/p_lights.c
   P_SpawnLightFlash, P_SpawnStrobeFlash, P_SpawnGlowingLight); in the
   unfinished conversion each level stays where the map put it;
 - timed doors: an open door of sector special 10 closes after 30 s
@@ -15,8 +15,8 @@ Heretic map built here (two maps, nodes from glbsp):
   setting off within a few tics of Heretic's, as the height of the moving
   door tells; the unfinished doors never move;
 - clusters: the player takes the yellow key and crosses the exit line to
-  the next map: in the finished PWAD the key is gone on the next map (a cluster per
-  map: X/g_game.c G_PlayerExitMap takes keys only when the cluster
+  the next map: in the finished PWAD the key is gone there (a cluster
+  per map: X/g_game.c G_PlayerExitMap takes keys only when the cluster
   changes); the same PWAD without its MAPINFO plays with the test IWAD's,
   whose one cluster keeps the key, as Hexen's hubs do; the unfinished
   conversion has no exit and stays where it was;
@@ -62,8 +62,8 @@ LIGHTS = {1: 448, 2: 544, 3: 640, 8: 736, 12: 832, 13: 928}
 LIGHT_Y = (96, 160)
 # Tics of the idle demos' saves, six to a demo, 7 tics apart from when the
 # script has started the lights (a second after the map starts): 36 saves
-# 7 apart meet every tic of a strobe's 20- or 40-tic round but four, so the
-# 5 bright tics are seen, and Hexen's flicker, dark 1 to 8 tics at a time
+# 7 apart meet every tic of a fast strobe's 20-tic round and all but four
+# of a slow one's 40, so the 5 bright tics are seen, and Hexen's flicker, dark 1 to 8 tics at a time
 # (X/p_lights.c T_Light), is looked at often.
 LIGHT_SAVES = [[41 + 7 * (6 * demo + i) for i in range(6)] for demo in range(6)]
 # Heretic's glow steps 8 a tic and turns a step short of either end (H/p_lights.c T_Glow).
