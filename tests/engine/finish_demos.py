@@ -287,7 +287,8 @@ def run_scenario(scratch, name, kind, pwad_path, iwad):
         return None, "the saves lack what the check reads (%r)" % (e,)
 
 
-SCENARIOS = {"lights": lights, "timed_doors": timed_doors, "key_to_next_map": key_to_next_map, "warp": warp, "boss_floor": boss_floor}
+SCENARIOS = {"lights": lights, "timed_doors": timed_doors, "key_to_next_map": key_to_next_map, "warp": warp,
+             "boss_floor": boss_floor}
 KINDS = {"lights": ("finished", "converted"), "timed_doors": ("finished", "converted"),
          "key_to_next_map": ("finished", "without MAPINFO", "converted"), "warp": ("finished", "converted"),
          "boss_floor": ("finished", "converted")}

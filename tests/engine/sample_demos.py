@@ -247,7 +247,8 @@ def play_demo(scratch, name, demo, pwad_path, pwad, iwad, extra=(), output=None)
     standard output is added to the list output where one is given."""
     folder = tempfile.mkdtemp(prefix=name + "-", dir=scratch)
     demo.write(os.path.join(folder, "DEMO.lmp"))
-    outcome = hexen_engine.run(folder, iwad, [pwad_path], os.path.join(folder, "DEMO.lmp"), ["-demoextend"] + list(extra))
+    outcome = hexen_engine.run(folder, iwad, [pwad_path], os.path.join(folder, "DEMO.lmp"),
+                               ["-demoextend"] + list(extra))
     if output is not None:
         output += outcome.out_lines
     if outcome.kind != hexen_engine.PLAYED or outcome.tics != len(demo.tics):
