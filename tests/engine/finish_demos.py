@@ -14,6 +14,8 @@ Heretic PWAD built here (E1M2, E1M3 and an E1M8, nodes from glbsp):
   rises after 5 minutes (P_SpawnDoorRaiseIn5Mins: 35 * 60 * 5 tics), each
   setting off within a few tics of Heretic's, as the height of the moving
   door tells; the unfinished doors never move;
+- crusher: Heretic's fast crusher (6) comes down at its 2 units a tic and
+  rises again (at Hexen's half speed, which kolvard-finish lists);
 - clusters: the player takes the yellow key and crosses the exit line to
   the next map: in the finished PWAD the key is gone there (a cluster
   per map: X/g_game.c G_PlayerExitMap takes keys only when the cluster
@@ -71,6 +73,10 @@ GLOW_STEP = 8
 DOOR10, DOOR14 = (448, 400), (640, 400)  # a corner of each timed door's box
 DOOR_CEILING = 128                       # the open door's ceiling; the room's is 192
 CLOSE_IN_30, RAISE_IN_5_MINUTES = 35 * 30, 35 * 60 * 5
+# A crusher box, and the strip whose south edge starts it (Heretic's 6,
+# the fast crusher, W1): the player walks north over it.
+CRUSHER, CRUSHER_TAG = (800, 400), 20
+CRUSHER_LINE = (64, 592)
 START = (128, 128, 90)
 KEY = (128, 320)
 EXIT_Y = 768  # the exit line across the nook north of the start
@@ -92,15 +98,18 @@ def fixture():
         loop = box(x, LIGHT_Y[0], LIGHT_Y[1] - LIGHT_Y[0])
         holes.append(list(reversed(loop)))
         sectors["light%d" % special] = ([loop], 0, 192, "FLOOR00", "FLAT504", BRIGHT, special, 0)
-    for name, (x, y), ceiling, special in (("door10", DOOR10, DOOR_CEILING, 10), ("door14", DOOR14, 0, 14)):
-        loop = box(x, y, 64)
+    for name, (x, y), ceiling, special, tag in (("door10", DOOR10, DOOR_CEILING, 10, 0),
+                                                ("door14", DOOR14, 0, 14, 0), ("crusher", CRUSHER, 192, 0, CRUSHER_TAG),
+                                                ("strip", CRUSHER_LINE, 192, 0, 0)):
+        loop = box(x, y, 64) if name != "strip" else [(x, y), (x, y + 16), (x + 128, y + 16), (x + 128, y)]
         holes.append(list(reversed(loop)))
-        sectors[name] = ([loop], 0, ceiling, "FLOOR00", "FLAT504", ROOM_LIGHT, special, 0)
+        sectors[name] = ([loop], 0, ceiling, "FLOOR00", "FLAT504", ROOM_LIGHT, special, tag)
     outer = [(0, 0), (0, EXIT_Y), (96, EXIT_Y), (160, EXIT_Y), (1024, EXIT_Y), (1024, 0)]
     sectors = dict({"room": ([outer] + holes, 0, 192, "FLOOR00", "FLAT504", ROOM_LIGHT, 0, 0),
                     "nook": ([[(96, EXIT_Y), (96, EXIT_Y + 64), (160, EXIT_Y + 64), (160, EXIT_Y)]],
                              0, 192, "FLOOR00", "FLAT504", ROOM_LIGHT, 0, 0)}, **sectors)
-    edges = {((96, EXIT_Y), (160, EXIT_Y)): (52, 0, "room", None)}
+    edges = {((96, EXIT_Y), (160, EXIT_Y)): (52, 0, "room", None),
+             (CRUSHER_LINE, (CRUSHER_LINE[0] + 128, CRUSHER_LINE[1])): (6, CRUSHER_TAG, "room", None)}
     things = [START[:2] + (START[2], 1, 7), KEY + (0, 80, 7)]  # 80: Heretic's yellow key
     second = {"room": ([[(0, 0), (0, 256), (256, 256), (256, 0)]], 0, 192, "FLOOR00", "FLAT504", 160, 0, 0)}
     return (build_sample.build_map("E1M%d" % FIRST, sectors, edges, things, set())
@@ -208,6 +217,28 @@ def timed_doors(pwad, kind):
     return [demo], lambda runs: check(runs[0])
 
 
+def crusher(pwad, kind):
+    """The fast crusher started by walking over its line, saved twice as
+    it comes down and twice as it goes up again: Heretic's moves 2 units a
+    tic down to 8 above the floor and up as fast (H/p_ceilng.c
+    EV_DoCeiling fastCrushAndRaise, T_MoveCeiling); Hexen's crusher rises
+    at half its speed (X/p_ceilng.c T_MoveCeiling), which kolvard-finish
+    lists as what Hexen cannot do, so only the way down and that it rises
+    again are asked."""
+    demo = hexen_demo.Demo(FIRST, *START, monsters=False)
+    demo.walk_to(START[0], CRUSHER_LINE[1] + 48).wait(10).save(0).wait(20).save(1).wait(110).save(2).wait(20).save(3)
+    sector = hexen_save.sector_at(pwad, FIRST, CRUSHER[0] + 32, CRUSHER[1] + 32)
+
+    def check(saves):
+        ceilings = [saves[slot]["sectors"][sector]["ceiling"] for slot in range(4)]
+        tics = [saves[slot]["leveltime"] for slot in range(4)]
+        down = (ceilings[0] - ceilings[1]) / (tics[1] - tics[0])
+        up = (ceilings[3] - ceilings[2]) / (tics[3] - tics[2])
+        state = "the crusher's ceiling %s at tics %s: down %.2f units a tic, up %.2f" % (ceilings, tics, down, up)
+        return (down == 2 and up > 0) if kind == "finished" else down != 2, state
+    return [demo], lambda runs: check(runs[0])
+
+
 def key_to_next_map(pwad, kind):
     demo = hexen_demo.Demo(FIRST, *START, monsters=False)
     demo.walk_to(KEY[0], KEY[1] + 80).save(0).walk_to(128, EXIT_Y + 40).wait(40).save(1)
@@ -288,10 +319,10 @@ def run_scenario(scratch, name, kind, pwad_path, iwad):
 
 
 SCENARIOS = {"lights": lights, "timed_doors": timed_doors, "key_to_next_map": key_to_next_map, "warp": warp,
-             "boss_floor": boss_floor}
+             "boss_floor": boss_floor, "crusher": crusher}
 KINDS = {"lights": ("finished", "converted"), "timed_doors": ("finished", "converted"),
          "key_to_next_map": ("finished", "without MAPINFO", "converted"), "warp": ("finished", "converted"),
-         "boss_floor": ("finished", "converted")}
+         "boss_floor": ("finished", "converted"), "crusher": ("finished", "converted")}
 
 
 def prepare(scratch, args):
