@@ -191,22 +191,27 @@ TEST_F(Windows, RunsAtOnceInOneFolderEachEndAsAlone) {
   EXPECT_FALSE(fs::exists(dir / "$TMPWAD$.WAD"));
 }
 
-TEST_F(Windows, ReadOnlyFiles) {
-  const auto readOnly = [&](const char* name, bool on) {
-    const std::wstring path = (dir / name).wstring();
-    SetFileAttributesW(path.c_str(), on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
-  };
-  // Wine keeps the attribute in the file's mode bits, which root writes past.
+// Sets or clears a file's read-only attribute.
+void setReadOnly(const fs::path& path, bool on) {
+  SetFileAttributesW(path.wstring().c_str(), on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+
+// Whether the host keeps read-only files from being opened for writing:
+// wine keeps the attribute in the file's mode bits, which root writes past.
+bool readOnlyBinds(const fs::path& dir) {
   writeFile(dir / "probe", {});
-  readOnly("probe", true);
+  setReadOnly(dir / "probe", true);
   const HANDLE probe = CreateFileW((dir / "probe").wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-    readOnly("probe", false);
-    GTEST_SKIP() << "this host writes read-only files (wine run as root)";
-  }
-  readOnly("probe", false);
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  setReadOnly(dir / "probe", false);
+  fs::remove(dir / "probe");
+  return probe == INVALID_HANDLE_VALUE;
+}
+
+TEST_F(Windows, ReadOnlyFiles) {
+  const auto readOnly = [&](const char* name, bool on) { setReadOnly(dir / name, on); };
+  if (!readOnlyBinds(dir)) GTEST_SKIP() << "this host writes read-only files (wine run as root)";
   const auto [plainOut, plainTarget] = plainRun();
   // A read-only source converts: it is only read.
   readOnly("in.wad", true);
@@ -232,14 +237,37 @@ TEST_F(Windows, ReadOnlyFiles) {
   EXPECT_EQ(readFile(dir / "$TMPWAD$.WAD"), (Bytes{'o', 'l', 'd'}));
   readOnly("$TMPWAD$.WAD", false);
   fs::remove(dir / "$TMPWAD$.WAD");
-  // A read-only finished path is kept: the finished file is not moved over it.
+  readOnly("kept.wad", false);
+}
+
+// A read-only finished path or page is kept: the new file is not moved over
+// it (MoveFileExW refuses to replace a read-only file; wine replaces it).
+TEST_F(Windows, AReadOnlyFinishedPathIsKept) {
+  const auto readOnly = [&](const char* name, bool on) { setReadOnly(dir / name, on); };
+  writeFile(dir / "probe", {});
+  writeFile(dir / "probe2", {});
+  readOnly("probe", true);
+  const bool replaced = MoveFileExW((dir / "probe2").wstring().c_str(), (dir / "probe").wstring().c_str(),
+                                    MOVEFILE_REPLACE_EXISTING);
+  readOnly("probe", false);
+  if (replaced) GTEST_SKIP() << "this host moves files over read-only ones (wine)";
+  writeFile(dir / "kept.wad", {'k', 'e', 'e', 'p'});
   ASSERT_EQ(run("in.wad conv.wad").exitCode, 0);
   readOnly("kept.wad", true);
   const testing::ProgramResult finish = testing::runProgram(dir, KOLVARD_FINISH_BINARY, "in.wad conv.wad kept.wad");
   EXPECT_EQ(finish.exitCode, 5) << finish.out;
   EXPECT_TRUE(finish.out.ends_with("Runtime error 005 at 0008:0004.\r\n")) << finish.out;
   EXPECT_EQ(readFile(dir / "kept.wad"), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_FALSE(fs::exists(dir / ".kept.wad.finishing"));
   readOnly("kept.wad", false);
+  // So is a read-only page.
+  writeFile(dir / "kept.html", {'k', 'e', 'e', 'p'});
+  readOnly("kept.html", true);
+  const testing::ProgramResult page = testing::runProgram(dir, KOLVARD_REPORT_BINARY, "--html kept.html in.wad");
+  EXPECT_EQ(page.exitCode, 5) << page.out;
+  EXPECT_TRUE(page.out.ends_with("Runtime error 005 at 000A:0004.\r\n")) << page.out;
+  EXPECT_EQ(readFile(dir / "kept.html"), (Bytes{'k', 'e', 'e', 'p'}));
+  readOnly("kept.html", false);
 }
 
 }  // namespace
