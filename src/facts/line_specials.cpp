@@ -162,8 +162,6 @@ const Rule* ruleOf(std::int16_t special) {
 bool isManualDoor(std::int16_t s) { return s == 1 || s == 31 || doorKey(s).has_value(); }
 bool isTeleportSpecial(std::int16_t s) { return s == 39 || s == 97; }
 
-std::string sectorName(std::int64_t s) { return "sector " + std::to_string(s); }
-
 // One value that every tagged sector gives, or the first two that differ.
 struct Alike {
   std::optional<std::int32_t> value;
