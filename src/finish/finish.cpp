@@ -221,7 +221,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
 
 std::string finishingName(FileSystem& files, const std::string& finished) {
   int n = 0;
-  while (n + 1 < 10000 && files.exists(temporaryName(finished, kFinishingSuffix, n))) ++n;
+  while (n + 1 < kTemporaryNames && files.exists(temporaryName(finished, kFinishingSuffix, n))) ++n;
   return temporaryName(finished, kFinishingSuffix, n);
 }
 

@@ -16,8 +16,6 @@ namespace kolvard {
 
 namespace {
 
-constexpr int kTemporaryNames = 10000;
-
 // The one file an interrupt removes: a signal handler reaches nothing but
 // process-wide state, so this is the program's single such state. Changed
 // only while interrupts are held, so the handler sees it whole.

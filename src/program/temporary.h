@@ -17,6 +17,9 @@ namespace kolvard {
 // The longest file name the host's file systems take (NAME_MAX).
 inline constexpr std::size_t kLongestFileName = 255;
 
+// How many temporary names are tried for one final path (n from 0).
+inline constexpr int kTemporaryNames = 10000;
+
 // The n-th temporary name for `final`, in its directory: "." + its file name
 // + suffix, with n behind it from 1 on. Where that would pass the longest
 // file name, the final name is cut (never inside a UTF-8 sequence) so that
@@ -52,7 +55,7 @@ void removeTemporaryFromHandler();
 // Creates a new file under the first free temporary name for `final`
 // (suffix as for temporaryName), never where an entry of any kind has the
 // name, and names it for the interrupt handler; fails at `where` when none
-// of 10,000 names is free.
+// of the kTemporaryNames names is free.
 struct TemporaryFile {
   std::string name;
   FileId file;
