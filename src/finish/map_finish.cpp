@@ -230,7 +230,7 @@ void instance(std::ostringstream& out, const std::string& where, const std::vect
   out << text;
 }
 
-void mapText(std::ostringstream& out, const MapResult& m, ListingPlaces* shared = nullptr) {
+void mapText(std::ostringstream& out, const MapResult& m, ListingPlaces* shared) {
   out << "Map " << shownText(m.marker) << " (becomes " << m.hexenMarker << "):" << kEnd;
   if (!m.skipped.empty()) {
     out << "  Left as converted: " << m.skipped << kEnd;
@@ -309,12 +309,6 @@ void mapText(std::ostringstream& out, const MapResult& m, ListingPlaces* shared 
 }
 
 }  // namespace
-
-std::string finishListText(const std::vector<MapResult>& maps) {
-  std::ostringstream out;
-  for (const MapResult& m : maps) mapText(out, m);
-  return out.str();
-}
 
 std::string finishListText(const MapResult& map, ListingPlaces* shared) {
   std::ostringstream out;

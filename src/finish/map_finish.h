@@ -83,10 +83,6 @@ MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, c
 // A map that is not in Heretic's lump order is listed, not changed.
 MapResult skippedMap(const LumpName& marker, std::string why);
 
-// The list kolvard-finish prints: per map the fixes by kind, what could not
-// be fixed and what still differs from Heretic, every place located; lines
-// end in CR LF and fit 80 columns.
-std::string finishListText(const std::vector<MapResult>& maps);
 // The sector places of a listing and the budget of ray casts they take;
 // maps whose source lumps are the same bytes share one.
 struct ListingPlaces {
@@ -94,8 +90,11 @@ struct ListingPlaces {
   PointBudget budget;
 };
 
-// The same for one map: kolvard-finish lists each map as it is finished, so
-// that only one map's geometry and facts are held at a time.
+// The map's part of the list kolvard-finish prints: the fixes by kind, what
+// could not be fixed and what still differs from Heretic, every place
+// located; lines end in CR LF and fit 80 columns. Each map is listed as it
+// is finished, so that only one map's geometry and facts are held at a time;
+// without shared places the map's listing has a budget of its own.
 std::string finishListText(const MapResult& map, ListingPlaces* shared = nullptr);
 
 }  // namespace kolvard
