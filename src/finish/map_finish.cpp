@@ -218,7 +218,6 @@ MapResult finishMap(const LumpName& marker, std::span<const LumpName> markers, c
 
 namespace {
 
-constexpr const char* kEnd = "\r\n";
 // Lines of a kind Hexen cannot do that the list shows.
 constexpr std::size_t kLimitPlaces = 5;
 
@@ -231,17 +230,17 @@ void instance(std::ostringstream& out, const std::string& where, const std::vect
 }
 
 void mapText(std::ostringstream& out, const MapResult& m, ListingPlaces* shared) {
-  out << "Map " << shownText(m.marker) << " (becomes " << m.hexenMarker << "):" << kEnd;
+  out << "Map " << shownText(m.marker) << " (becomes " << m.hexenMarker << "):" << kLineEnd;
   if (!m.skipped.empty()) {
-    out << "  Left as converted: " << m.skipped << kEnd;
+    out << "  Left as converted: " << m.skipped << kLineEnd;
     return;
   }
   const MapGeometry& g = m.geometry;
   if (!m.fixed.empty()) {
-    out << "  Fixed:" << kEnd;
+    out << "  Fixed:" << kLineEnd;
     for (const auto& [kind, n] : m.fixed) {
       const std::string words = fixKindText(kind);
-      out << "    " << words << std::string(words.size() < 16 ? 16 - words.size() : 1, ' ') << n << kEnd;
+      out << "    " << words << std::string(words.size() < 16 ? 16 - words.size() : 1, ' ') << n << kLineEnd;
     }
   }
 
@@ -300,12 +299,12 @@ void mapText(std::ostringstream& out, const MapResult& m, ListingPlaces* shared)
     if (shown < limit.lines.size()) appendWrapped(limits, "and " + std::to_string(limit.lines.size() - shown) + " more", 6);
   }
 
-  if (m.fixed.empty() && notFixed.str().empty() && edited.str().empty()) out << "  Nothing to fix." << kEnd;
-  if (!scripts.str().empty()) out << "  Started by script:" << kEnd << scripts.str();
-  if (!notFixed.str().empty()) out << "  Not fixed:" << kEnd << notFixed.str();
-  if (!limits.empty()) out << "  Hexen cannot do as Heretic:" << kEnd << limits;
-  if (!edited.str().empty()) out << "  Kept as they stand, edited after conversion:" << kEnd << edited.str();
-  if (!notes.str().empty()) out << "  Notes:" << kEnd << notes.str();
+  if (m.fixed.empty() && notFixed.str().empty() && edited.str().empty()) out << "  Nothing to fix." << kLineEnd;
+  if (!scripts.str().empty()) out << "  Started by script:" << kLineEnd << scripts.str();
+  if (!notFixed.str().empty()) out << "  Not fixed:" << kLineEnd << notFixed.str();
+  if (!limits.empty()) out << "  Hexen cannot do as Heretic:" << kLineEnd << limits;
+  if (!edited.str().empty()) out << "  Kept as they stand, edited after conversion:" << kLineEnd << edited.str();
+  if (!notes.str().empty()) out << "  Notes:" << kLineEnd << notes.str();
 }
 
 }  // namespace
