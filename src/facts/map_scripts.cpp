@@ -125,9 +125,9 @@ std::string secondsText(std::int32_t delay) {
                            : std::to_string(seconds) + " s";
 }
 
-// Tags a byte argument names and no sector, line or line argument of the map
-// uses, handed out from 1 up.
-struct FreeTags {
+// Values from 1 to 255, which a byte argument names, that the map does not
+// use yet (sector tags, thing ids), handed out from 1 up.
+struct FreeBytes {
   std::array<bool, 256> used{};
   std::optional<std::uint8_t> take() {
     for (int t = 1; t < 256; ++t)
@@ -206,8 +206,8 @@ ScriptPlan planScripts(const ScriptInput& input) {
   std::vector<std::int16_t> tags(count);
   for (std::size_t s = 0; s < count; ++s) tags[s] = s < input.hexenTags.size() ? input.hexenTags[s] : g.sectors[s].tag;
 
-  FreeTags free;
-  free.used[0] = true;
+  // Tags no sector, line or line argument of the map uses.
+  FreeBytes free;
   for (std::int16_t t : tags) free.used[static_cast<std::uint16_t>(t) & 0xFF] = true;
   for (const HereticLinedef& l : g.linedefs) free.used[static_cast<std::uint16_t>(l.tag) & 0xFF] = true;
   for (const HexenLinedef& l : input.hexenLines)
@@ -327,22 +327,13 @@ ScriptPlan planScripts(const ScriptInput& input) {
         }
         // Thing ids no thing of the map carries: one for the bosses, one for
         // the monsters the last boss's death kills.
-        std::array<bool, 256> tids{};
-        tids[0] = true;
+        FreeBytes tids;
         for (const HexenThing& t : input.hexenThings)
-          if (t.tid > 0 && t.tid < 256) tids[static_cast<std::size_t>(t.tid)] = true;
-        auto takeTid = [&]() -> std::uint8_t {
-          for (int tid = 1; tid < 256; ++tid)
-            if (!tids[static_cast<std::size_t>(tid)]) {
-              tids[static_cast<std::size_t>(tid)] = true;
-              return byte(tid);
-            }
-          return 0;
-        };
+          if (t.tid > 0 && t.tid < 256) tids.used[static_cast<std::size_t>(t.tid)] = true;
         for (std::int64_t t : boss.bosses)
           if (input.hexenThings[static_cast<std::size_t>(t)].tid != 0) boss.reason = "a boss has a thing id of its own";
-        if (boss.reason.empty()) boss.bossTid = takeTid();
-        if (boss.reason.empty() && !boss.monsters.empty()) boss.massacreTid = takeTid();
+        if (boss.reason.empty()) boss.bossTid = tids.take().value_or(0);
+        if (boss.reason.empty() && !boss.monsters.empty()) boss.massacreTid = tids.take().value_or(0);
         if (boss.reason.empty() && (!boss.bossTid || (!boss.monsters.empty() && !boss.massacreTid)))
           boss.reason = "no free thing id from 1 to 255 is left";
       }
