@@ -15,14 +15,13 @@ std::string argsText(std::span<const std::uint8_t> args) {
   return out + ")";
 }
 
-}  // namespace
+struct Named {
+  std::uint8_t number;
+  const char* name;
+  std::size_t argCount;
+};
 
-std::string hexenSpecialText(std::uint8_t special, const std::array<std::uint8_t, 5>& args) {
-  struct Named {
-    std::uint8_t number;
-    const char* name;
-    std::size_t argCount;
-  };
+const Named* namedSpecial(std::uint8_t special) {
   static constexpr Named kNames[] = {
       {10, "Door_Close", 2},
       {11, "Door_Open", 2},
@@ -42,19 +41,34 @@ std::string hexenSpecialText(std::uint8_t special, const std::array<std::uint8_t
       {44, "Ceiling_CrushStop", 1},
       {63, "Plat_DownByValue", 4},
       {70, "Teleport", 1},
+      {80, "ACS_Execute", 5},
       {kTeleportNewMap, "Teleport_NewMap", 2},
       {kTeleportEndGame, "Teleport_EndGame", 0},
       {kScrollTextureLeft, "Scroll_Texture_Left", 1},
       {kScrollTextureRight, "Scroll_Texture_Right", 1},
       {112, "Light_ChangeToValue", 2},
+      {114, "Light_Glow", 4},
+      {115, "Light_Flicker", 3},
+      {116, "Light_Strobe", 5},
+      {133, "Thing_Destroy", 1},
   };
   for (const Named& n : kNames)
-    if (n.number == special) {
-      std::string out = "special " + std::to_string(special) + " " + n.name;
-      if (n.argCount) out += argsText(std::span<const std::uint8_t>(args).first(n.argCount));
-      return out;
-    }
-  return "special " + std::to_string(special) + argsText(args);
+    if (n.number == special) return &n;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string hexenSpecialName(std::uint8_t special) {
+  const Named* n = namedSpecial(special);
+  return n ? n->name : "";
+}
+
+std::string hexenSpecialText(std::uint8_t special, const std::array<std::uint8_t, 5>& args) {
+  const std::string head = "special " + std::to_string(special);
+  const Named* n = namedSpecial(special);
+  if (!n) return head + argsText(args);
+  return head + " " + n->name + (n->argCount ? argsText(std::span<const std::uint8_t>(args).first(n->argCount)) : "");
 }
 
 std::string activationText(std::uint16_t bits) {

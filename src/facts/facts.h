@@ -79,8 +79,11 @@ struct LineFix {
   friend bool operator==(const LineFix&, const LineFix&) = default;
 };
 
+// The name of a special the fixes or the scripts use, as in ACC's
+// zspecial.acs ("Door_Raise"); empty for the others.
+std::string hexenSpecialName(std::uint8_t special);
 // "special 12 Door_Raise(0, 16, 150)": the name and as many arguments as the
-// special takes (names as in ACC's zspecial.acs).
+// special takes.
 std::string hexenSpecialText(std::uint8_t special, const std::array<std::uint8_t, 5>& args);
 // "use", "cross", "impact", each with ", repeatable" when the bit is set.
 std::string activationText(std::uint16_t bits);

@@ -35,21 +35,6 @@ constexpr std::int32_t kCloseIn30 = 30 * 35, kRaiseIn5Mins = 5 * 60 * 35;
 // P_Massacre kills.
 constexpr std::array<std::int16_t, 15> kHereticMonsters = {5, 6, 7, 9, 15, 45, 46, 64, 65, 66, 68, 69, 70, 90, 92};
 
-const char* specialName(std::uint8_t special) {
-  switch (special) {
-    case kDoorClose: return "Door_Close";
-    case kDoorRaise: return "Door_Raise";
-    case kFloorLowerToNearest: return "Floor_LowerToNearest";
-    case kAcsExecute: return "ACS_Execute";
-    case kLightChangeToValue: return "Light_ChangeToValue";
-    case kLightGlow: return "Light_Glow";
-    case kLightFlicker: return "Light_Flicker";
-    case kLightStrobe: return "Light_Strobe";
-    case kThingDestroy: return "Thing_Destroy";
-    default: return "";
-  }
-}
-
 std::uint8_t byte(int v) { return static_cast<std::uint8_t>(v); }
 // A light level as a byte argument: Hexen draws every level from 240 up
 // alike (X/r_segs.c, r_plane.c: level >> 4, at most LIGHTLEVELS - 1), so
@@ -142,7 +127,7 @@ struct FreeBytes {
 }  // namespace
 
 std::string scriptCallText(const ScriptCall& call) {
-  std::string out = specialName(call.special);
+  std::string out = hexenSpecialName(call.special);
   out += "(";
   for (std::size_t i = 0; i < call.args.size(); ++i) out += (i ? ", " : "") + std::to_string(call.args[i]);
   return out + ")";
