@@ -256,8 +256,8 @@ const std::vector<std::int64_t>& SpecialContext::tagged(std::int16_t tag) const 
   return it == byTag_.end() ? kNone : it->second;
 }
 
-std::int64_t SpecialContext::landingSector(std::size_t thing) const {
-  if (!landingSectors_) {
+std::optional<std::size_t> SpecialContext::landingOfTag(std::int16_t tag) const {
+  if (!landingOfTag_) {
     // kolvard's landing search, for every landing at once: the sector the
     // converted teleports were aimed by.
     std::vector<SearchPoint> points;
@@ -267,7 +267,7 @@ std::int64_t SpecialContext::landingSector(std::size_t thing) const {
         points.push_back({things_[t].x, things_[t].y});
         landings.push_back(t);
       }
-    std::vector<std::int64_t> sectors(things_.size(), -1);
+    std::vector<std::int64_t> sectors(landings.size(), -1);
     if (!points.empty()) {
       LandingSearch search(points);
       search.reserve(map_.linedefs.size());
@@ -281,12 +281,32 @@ std::int64_t SpecialContext::landingSector(std::size_t thing) const {
       search.search();
       for (std::size_t k = 0; k < landings.size(); ++k) {
         const LineHit hit = search.hit(k);
-        sectors[landings[k]] = hit.line < 0 || hit.side < 0 ? -1 : sideSector(map_, hit.side);
+        sectors[k] = hit.line < 0 || hit.side < 0 ? -1 : sideSector(map_, hit.side);
       }
     }
-    landingSectors_ = std::move(sectors);
+    // Per tag, the landing of the lowest-numbered sector, the first in
+    // THINGS among those of that sector.
+    std::map<std::int16_t, std::pair<std::int64_t, std::size_t>> best;  // tag: sector, landing
+    for (std::size_t k = 0; k < landings.size(); ++k) {
+      const std::int64_t s = sectors[k];
+      if (s < 0 || static_cast<std::uint64_t>(s) >= map_.sectors.size()) continue;
+      const auto [it, added] = best.try_emplace(map_.sectors[at(s)].tag, s, landings[k]);
+      if (!added && s < it->second.first) it->second = {s, landings[k]};
+    }
+    landingOfTag_.emplace();
+    for (const auto& [t, found] : best) landingOfTag_->emplace(t, found.second);
   }
-  return thing < landingSectors_->size() ? (*landingSectors_)[thing] : -1;
+  const auto it = landingOfTag_->find(tag);
+  return it == landingOfTag_->end() ? std::nullopt : std::optional<std::size_t>(it->second);
+}
+
+std::size_t SpecialContext::thingsWithTid(std::int16_t tid) const {
+  if (!tidCounts_) {
+    tidCounts_.emplace();
+    for (const HexenThing& t : converted_) ++(*tidCounts_)[t.tid];
+  }
+  const auto it = tidCounts_->find(tid);
+  return it == tidCounts_->end() ? 0 : it->second;
 }
 
 std::vector<std::int64_t> neighbourSectors(const MapGeometry& map, std::int64_t sector) {
@@ -381,27 +401,13 @@ SpecialFacts teleportFacts(const HereticLinedef& l, const SpecialContext& c) {
     out.facts.reason = "no sector has tag " + std::to_string(l.tag);
     return out;
   }
-  // The landing in the lowest-numbered sector with the tag, the first of
-  // that sector in THINGS: one pass over the things.
-  std::optional<std::size_t> landing;
-  std::int64_t best = -1;
-  for (std::size_t t = 0; t < c.things().size(); ++t) {
-    if (c.things()[t].type != kHereticLandingType) continue;
-    const std::int64_t s = c.landingSector(t);
-    if (s < 0 || static_cast<std::uint64_t>(s) >= c.map().sectors.size() || c.map().sectors[at(s)].tag != l.tag) continue;
-    if (!landing || s < best) {
-      landing = t;
-      best = s;
-    }
-  }
+  const std::optional<std::size_t> landing = c.landingOfTag(l.tag);
   if (!landing) {
     out.facts.reason = "no landing stands in a sector with tag " + std::to_string(l.tag);
     return out;
   }
   const std::int16_t tid = *landing < c.converted().size() ? c.converted()[*landing].tid : std::int16_t{0};
-  const auto sharing = std::count_if(c.converted().begin(), c.converted().end(),
-                                     [&](const HexenThing& t) { return t.tid == tid; });
-  if (tid <= 0 || tid > 255 || sharing != 1) {
+  if (tid <= 0 || tid > 255 || c.thingsWithTid(tid) != 1) {
     out.facts.reason = "the landing, thing " + std::to_string(*landing) + ", has no thing id of its own";
     return out;
   }

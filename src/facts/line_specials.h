@@ -88,10 +88,14 @@ class SpecialContext {
   SpecialContext(const MapGeometry& map, std::span<const HereticThing> things, std::span<const HexenThing> converted);
   const MapGeometry& map() const { return map_; }
   const std::vector<std::int64_t>& tagged(std::int16_t tag) const;
-  // The sector of each Heretic landing (thing 14), by the landing search's
-  // rule; computed on first use.
-  std::int64_t landingSector(std::size_t thing) const;
-  std::span<const HereticThing> things() const { return things_; }
+  // The landing (thing 14, by its place in THINGS) that Heretic's teleport
+  // on the tag takes: the first of the lowest-numbered sector with the tag
+  // that holds one, each landing placed by the landing search's rule. None
+  // where no sector with the tag holds one. Every tag's is found in one
+  // search on first use.
+  std::optional<std::size_t> landingOfTag(std::int16_t tag) const;
+  // How many of kolvard's things carry the thing id; counted once.
+  std::size_t thingsWithTid(std::int16_t tid) const;
   std::span<const HexenThing> converted() const { return converted_; }
   std::map<std::pair<std::int16_t, std::int16_t>, SpecialFacts>& byTagged() const { return byTagged_; }
 
@@ -100,7 +104,8 @@ class SpecialContext {
   std::span<const HereticThing> things_;
   std::span<const HexenThing> converted_;
   std::map<std::int16_t, std::vector<std::int64_t>> byTag_;
-  mutable std::optional<std::vector<std::int64_t>> landingSectors_;
+  mutable std::optional<std::map<std::int16_t, std::size_t>> landingOfTag_;
+  mutable std::optional<std::map<std::int16_t, std::size_t>> tidCounts_;
   mutable std::map<std::pair<std::int16_t, std::int16_t>, SpecialFacts> byTagged_;
 };
 
