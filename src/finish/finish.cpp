@@ -18,7 +18,9 @@ namespace kolvard {
 
 namespace {
 
-std::string finishBanner();
+std::string finishBanner() { return std::string(kFinishBannerStart) + kVersion; }
+
+constexpr OptionRule kFinishRules[] = {{"--dry-run", ""}, kHelpOption, kVersionOption};
 
 void usage(Console& console) {
   console.line(finishBanner());
@@ -224,14 +226,6 @@ std::string finishingName(FileSystem& files, const std::string& finished) {
   while (n + 1 < kTemporaryNames && files.exists(temporaryName(finished, kFinishingSuffix, n))) ++n;
   return temporaryName(finished, kFinishingSuffix, n);
 }
-
-namespace {
-
-constexpr OptionRule kFinishRules[] = {{"--dry-run", ""}, kHelpOption, kVersionOption};
-
-std::string finishBanner() { return std::string(kFinishBannerStart) + kVersion; }
-
-}  // namespace
 
 int runFinish(FileSystem& files, Console& console, const std::vector<std::string>& arguments) {
   const ParsedCommandLine parsed = parseCommandLine(arguments, kFinishRules);
