@@ -41,6 +41,14 @@ constexpr KindInfo kKinds[kMarkKindCount] = {
     {"map", "map-wide", KindShape::none, "#555555", false},
 };
 
+// A row left out would stand as an empty one at the end.
+constexpr bool everyKindHasRow() {
+  for (const KindInfo& k : kKinds)
+    if (k.key == nullptr || k.legend == nullptr || k.colour == nullptr) return false;
+  return true;
+}
+static_assert(everyKindHasRow(), "one row per MarkKind, in its order");
+
 // Indices of a grouped finding's places listed before "and N more".
 constexpr std::size_t kListedGroupPlaces = 12;
 // Places of a finding listed open; more start folded.
