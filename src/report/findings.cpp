@@ -72,24 +72,6 @@ const FindingKindInfo& findingKindInfo(FindingKind kind) { return kKinds[static_
 std::span<const FindingKindInfo> findingKinds() { return kKinds; }
 std::string_view findingKey(FindingKind kind) { return findingKindInfo(kind).key; }
 
-std::string_view gradeKey(Grade grade) {
-  switch (grade) {
-    case Grade::stops: return "stops";
-    case Grade::differs: return "differs";
-    case Grade::cosmetic: return "cosmetic";
-  }
-  return "differs";
-}
-
-std::string_view gradeWords(Grade grade) {
-  switch (grade) {
-    case Grade::stops: return "The map cannot be finished, or Hexen stops on it:";
-    case Grade::differs: return "It plays differently from Heretic:";
-    case Grade::cosmetic: return "Cosmetic:";
-  }
-  return "";
-}
-
 const char* reasonKey(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].key; }
 const char* reasonText(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].text; }
 

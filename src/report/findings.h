@@ -41,16 +41,6 @@ enum class FindingKind {
 };
 inline constexpr std::size_t kFindingKindCount = static_cast<std::size_t>(FindingKind::lineSpecial) + 1;
 
-// What a finding costs the player, worst first.
-enum class Grade {
-  stops,     // the map cannot be finished, or Hexen stops loading it
-  differs,   // it plays differently from Heretic
-  cosmetic,  // it looks different
-};
-inline constexpr std::size_t kGradeCount = static_cast<std::size_t>(Grade::cosmetic) + 1;
-std::string_view gradeKey(Grade grade);    // "stops", "differs", "cosmetic"
-std::string_view gradeWords(Grade grade);  // the text's heading of the grade
-
 // One row per kind: everything the text, the JSON, the page and the counts
 // say of a kind. Adding a kind is its enum value, its row and its producer.
 struct FindingKindInfo {

@@ -624,7 +624,7 @@ std::string reportText(const Report& report, bool all) {
     for (const Finding& f : m.findings) {
       if (findingKindInfo(f.kind).grade != grade) {
         grade = findingKindInfo(f.kind).grade;
-        appendWrapped(out, std::string(gradeWords(*grade)), 2);
+        appendWrapped(out, std::string(gradeWords(*grade)) + ":", 2);
       }
       appendFinding(out, f, all);
     }

@@ -90,7 +90,8 @@ PageMap pageMap(const Report& report, const MapFindings& m) {
     }
   }
   for (const Finding& f : m.findings) {
-    PageFinding page{markKind(f), f.title, f.fix, {}, fixByText(f.by), {}, f.count};
+    PageFinding page{markKind(f), f.title, f.fix, {}, fixByText(f.by), {}, f.count,
+                     findingKindInfo(f.kind).grade, f.by == FixBy::finish};
     for (const std::string& note : f.notes) page.notes.push_back(note + ".");
     for (const FindingPlace& p : f.places) page.places.push_back(pagePlace(geometry, p));
     map.findings.push_back(std::move(page));
