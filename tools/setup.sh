@@ -3,7 +3,8 @@
 set -e
 packages="build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 freedoom python3-omg glbsp clang libfuzzer-14-dev libclang-rt-14-dev valgrind strace
-dsda-doom chocolate-doom xvfb xauth chromium"
+dsda-doom chocolate-doom xvfb xauth chromium
+g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip groff-base"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

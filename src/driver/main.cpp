@@ -1,12 +1,12 @@
 #include "driver/run.h"
-#include "files/posix_files.h"
+#include "files/host_files.h"
 #include "program/program.h"
 
 int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
   kolvard::endFaultsWithRuntimeError();
-  kolvard::PosixFileSystem files;
-  kolvard::StdoutConsole console;
-  return kolvard::runProgram(console, [&] { return kolvard::runConversion(files, console, std::vector<std::string>(argv + 1, argv + argc)); });
+  kolvard::HostFileSystem files;
+  kolvard::HostConsole console;
+  return kolvard::runProgram(console, [&] { return kolvard::runConversion(files, console, kolvard::commandLineArguments(argc, argv)); });
 }

@@ -18,9 +18,11 @@ inline constexpr std::int32_t kTerminate = 1;
 inline constexpr std::int32_t kPushNumber = 3;
 inline constexpr std::int32_t kLSpec1Direct = 9;  // LSPEC1DIRECT .. LSPEC5DIRECT: 9 .. 13
 inline constexpr std::int32_t kLessThan = 21;
+inline constexpr std::int32_t kAssignMapVar = 26;
 inline constexpr std::int32_t kPushMapVar = 29;
 inline constexpr std::int32_t kIncMapVar = 47;
 inline constexpr std::int32_t kDelayDirect = 56;
+inline constexpr std::int32_t kThingCountDirect = 60;
 inline constexpr std::int32_t kIfNotGoto = 79;
 }  // namespace pcode
 
@@ -38,6 +40,10 @@ class AcsCode {
   void op(std::int32_t pcode, std::int32_t operand) {
     words_.push_back(pcode);
     words_.push_back(operand);
+  }
+  void op(std::int32_t pcode, std::int32_t first, std::int32_t second) {
+    op(pcode, first);
+    words_.push_back(second);
   }
   // A jump whose target is the next mark(); returns the jump for mark().
   std::size_t jump(std::int32_t pcode);

@@ -26,6 +26,7 @@ enum class Form {
   ceilingToFloor,  // 40 Ceiling_LowerByValue(tag, 8, ceiling - floor), all alike
   turboLower,      // 20 Floor_LowerByValue(tag, 32, floor - highest neighbour - 8), all alike
   crushStop,       // 44 Ceiling_CrushStop(tag) where the tag names one sector
+  nearestFloor,    // 25 Floor_RaiseToNearest where every tagged sector has a higher neighbouring floor
   none,            // no Hexen record does it: `reason`
 };
 
@@ -75,11 +76,11 @@ const std::vector<Rule>& rules() {
       {15, S, false, Form::tagged, 23, 4, 24, 0, "", flat},
       {16, W, false, Form::none, 0, 0, 0, 0, kReopen, {}},
       {17, W, false, Form::none, 0, 0, 0, 0, kStrobe, {}},
-      {18, S, false, Form::tagged, 25, kFloorSpeed, 0, 0, "", {}},
+      {18, S, false, Form::nearestFloor, 25, kFloorSpeed, 0, 0, "", {}},
       {19, W, false, Form::tagged, 22, kFloorSpeed, 0, 0, "", {}},
-      {20, S, false, Form::tagged, 25, 4, 0, 0, "", flat},  // raiseToNearestAndChange: PLATSPEED / 2
+      {20, S, false, Form::nearestFloor, 25, 4, 0, 0, "", flat},  // raiseToNearestAndChange: PLATSPEED / 2
       {21, S, false, Form::liftByValue, 63, kLiftSpeed, kLiftWait, 0, "", {L::valueAtStart}},
-      {22, W, false, Form::tagged, 25, 4, 0, 0, "", flat},
+      {22, W, false, Form::nearestFloor, 25, 4, 0, 0, "", flat},
       {23, S, false, Form::tagged, 21, kFloorSpeed, 0, 0, "", {}},
       {24, G, false, Form::tagged, 24, kFloorSpeed, 0, 0, "", {}},
       {25, W, false, Form::tagged, 42, 8, kCrushDamage, 0, "", crusher},
@@ -97,7 +98,7 @@ const std::vector<Rule>& rules() {
       {44, W, false, Form::tagged, 43, 8, 0, 0, "", {L::slowOnThings}},
       {45, S, true, Form::tagged, 22, kFloorSpeed, 0, 0, "", {}},
       {46, G, true, Form::tagged, 11, kDoorSpeed, 0, 0, "", {L::monsters}},
-      {47, G, false, Form::tagged, 25, 4, 0, 0, "", flat},
+      {47, G, false, Form::nearestFloor, 25, 4, 0, 0, "", flat},
       {49, S, false, Form::tagged, 43, 8, 0, 0, "", {L::slowOnThings}},
       {50, S, false, Form::tagged, 10, kDoorSpeed, 0, 0, "", {}},
       {53, W, false, Form::none, 0, 0, 0, 0, kPerpetual, {}},
@@ -115,8 +116,8 @@ const std::vector<Rule>& rules() {
       {65, S, true, Form::raiseCrush, 28, kFloorSpeed, kCrushDamage, 0, "", crusher},
       {66, S, true, Form::tagged, 23, 4, 24, 0, "", flat},
       {67, S, true, Form::tagged, 23, 4, 32, 0, "", flat},
-      {68, S, true, Form::tagged, 25, 4, 0, 0, "", flat},
-      {69, S, true, Form::tagged, 25, kFloorSpeed, 0, 0, "", {}},
+      {68, S, true, Form::nearestFloor, 25, 4, 0, 0, "", {L::flatChange, L::nearestFloorTop}},
+      {69, S, true, Form::nearestFloor, 25, kFloorSpeed, 0, 0, "", {L::nearestFloorTop}},
       {70, S, true, Form::none, 0, 0, 0, 0, kTurbo, {}},
       {71, S, false, Form::turboLower, 20, 32, 0, 0, "", {L::valueAtStart}},
       {72, W, true, Form::tagged, 43, 8, 0, 0, "", {L::slowOnThings}},
@@ -140,7 +141,7 @@ const std::vector<Rule>& rules() {
       {92, W, true, Form::tagged, 23, kFloorSpeed, 24, 0, "", {}},
       {93, W, true, Form::tagged, 23, kFloorSpeed, 24, 0, "", flat},
       {94, W, true, Form::raiseCrush, 28, kFloorSpeed, kCrushDamage, 0, "", crusher},
-      {95, W, true, Form::tagged, 25, 4, 0, 0, "", flat},
+      {95, W, true, Form::nearestFloor, 25, 4, 0, 0, "", {L::flatChange, L::nearestFloorTop}},
       {96, W, true, Form::none, 0, 0, 0, 0, kTexture, {}},
       {98, W, true, Form::none, 0, 0, 0, 0, kTurbo, {}},
       {100, W, true, Form::tagged, 12, 48, kDoorWait, 0, "", {}},  // VDOORSPEED * 3
@@ -211,6 +212,9 @@ std::string limitText(LimitKind kind) {
     case LimitKind::crusherRestart:
       return "a crusher these lines stop rises, started again, to its old height in Heretic; in Hexen only to where "
              "it stopped";
+    case LimitKind::nearestFloorTop:
+      return "used again once no neighbouring floor is higher, these floors stay in Heretic; Hexen's drop to "
+             "height 0";
     case LimitKind::valueAtStart:
       return "the height or light is worked out from the map as it starts; Heretic works it out when the line fires";
   }
@@ -373,11 +377,18 @@ SpecialFacts teleportFacts(const HereticLinedef& l, const SpecialContext& c) {
     out.facts.reason = "no sector has tag " + std::to_string(l.tag);
     return out;
   }
+  // The landing in the lowest-numbered sector with the tag, the first of
+  // that sector in THINGS: one pass over the things.
   std::optional<std::size_t> landing;
-  for (std::int64_t s : sectors) {
-    for (std::size_t t = 0; t < c.things().size() && !landing; ++t)
-      if (c.things()[t].type == kHereticLandingType && c.landingSector(t) == s) landing = t;
-    if (landing) break;
+  std::int64_t best = -1;
+  for (std::size_t t = 0; t < c.things().size(); ++t) {
+    if (c.things()[t].type != kHereticLandingType) continue;
+    const std::int64_t s = c.landingSector(t);
+    if (s < 0 || static_cast<std::uint64_t>(s) >= c.map().sectors.size() || c.map().sectors[at(s)].tag != l.tag) continue;
+    if (!landing || s < best) {
+      landing = t;
+      best = s;
+    }
   }
   if (!landing) {
     out.facts.reason = "no landing stands in a sector with tag " + std::to_string(l.tag);
@@ -396,10 +407,26 @@ SpecialFacts teleportFacts(const HereticLinedef& l, const SpecialContext& c) {
 
 }  // namespace
 
+namespace {
+
+SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c);
+
+}  // namespace
+
 SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const KeyLocks* locks) {
   const HereticLinedef& l = c.map().linedefs[at(line)];
   if (isManualDoor(l.special)) return manualDoorFacts(l, c, locks);
-  if (isTeleportSpecial(l.special)) return teleportFacts(l, c);
+  auto& known = c.byTagged();
+  const auto key = std::pair(l.special, l.tag);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  SpecialFacts out = isTeleportSpecial(l.special) ? teleportFacts(l, c) : taggedFacts(l, c);
+  known.emplace(key, out);
+  return out;
+}
+
+namespace {
+
+SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   SpecialFacts out;
   out.facts.kind = FixKind::lineSpecial;
   const Rule* rule = ruleOf(l.special);
@@ -506,6 +533,26 @@ SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const 
       if (!value(drop, 2, "the floor's drop")) return out;
       break;
     }
+    case Form::nearestFloor:
+      // Hexen's P_FindNextHighestFloor (X/p_spec.c) gives height 0 where no
+      // neighbouring floor is higher, and holds 20 of them; Heretic's
+      // (H/p_spec.c) keeps the floor where it is.
+      if (sectors.empty()) {
+        out.facts.reason = "no sector has tag " + std::to_string(l.tag);
+        return out;
+      }
+      for (std::int64_t s : sectors) {
+        std::size_t higher = 0;
+        for (std::int64_t n : neighbourSectors(map, s)) higher += sector(n).floorHeight > sector(s).floorHeight;
+        if (higher == 0 || higher > 20) {
+          out.facts.reason = higher == 0 ? sectorName(s) + " has no higher neighbouring floor: Hexen's floor would drop "
+                                                          "to height 0, Heretic's stays"
+                                         : sectorName(s) + " has " + std::to_string(higher) + " lines to higher floors; "
+                                                          "Hexen's search holds 20";
+          return out;
+        }
+      }
+      break;
     case Form::crushStop:
       // Hexen stops the first crusher of the tag only (X/p_ceilng.c
       // EV_CeilingCrushStop), Heretic every one (H/p_ceilng.c).
@@ -527,5 +574,7 @@ SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const 
   if (!rule->repeat && rule->trigger != S && rule->hexen != 112) out.limits.push_back(LimitKind::usedUpOnFailure);
   return out;
 }
+
+}  // namespace
 
 }  // namespace kolvard

@@ -44,6 +44,7 @@ enum class LimitKind {
   crushers,          // how Heretic's crushers move on a thing and rise
   slowOnThings,      // Heretic's lowering ceilings slow down on a thing
   crusherRestart,    // a stopped crusher started again
+  nearestFloorTop,   // a repeatable raise to the next floor used again at the top
   valueAtStart,      // a value computed from the map as it starts
 };
 std::string limitText(LimitKind kind);
@@ -71,8 +72,17 @@ std::uint16_t hexenActivation(const HereticLineTrigger& trigger);
 // the report's untranslated lines.
 bool isFinishedLineSpecial(std::int16_t hereticSpecial);
 
+// The finished record of a line whose special isFinishedLineSpecial names,
+// or the reason there is none; the limits it keeps are in `limits`.
+struct SpecialFacts {
+  LineFacts facts;
+  std::vector<LimitKind> limits;
+};
+
 // The facts of one map the records depend on: sectors by tag, their
-// neighbours, the landings and thing ids.
+// neighbours, the landings and thing ids. What a tagged special gives
+// depends on the special and the tag alone, so each pair is worked out once
+// (a map of many lines on one wide tag costs no more than one).
 class SpecialContext {
  public:
   SpecialContext(const MapGeometry& map, std::span<const HereticThing> things, std::span<const HexenThing> converted);
@@ -83,6 +93,7 @@ class SpecialContext {
   std::int64_t landingSector(std::size_t thing) const;
   std::span<const HereticThing> things() const { return things_; }
   std::span<const HexenThing> converted() const { return converted_; }
+  std::map<std::pair<std::int16_t, std::int16_t>, SpecialFacts>& byTagged() const { return byTagged_; }
 
  private:
   const MapGeometry& map_;
@@ -90,6 +101,7 @@ class SpecialContext {
   std::span<const HexenThing> converted_;
   std::map<std::int16_t, std::vector<std::int64_t>> byTag_;
   mutable std::optional<std::vector<std::int64_t>> landingSectors_;
+  mutable std::map<std::pair<std::int16_t, std::int16_t>, SpecialFacts> byTagged_;
 };
 
 // Heretic's neighbour rules (H/p_spec.c getNextSector and the P_Find*
@@ -99,12 +111,6 @@ std::int32_t lowestFloorSurrounding(const MapGeometry& map, std::int64_t sector)
 std::int32_t highestFloorSurrounding(const MapGeometry& map, std::int64_t sector);  // -500 if none
 std::int32_t lowestCeilingSurrounding(const MapGeometry& map, std::int64_t sector); // INT_MAX if none
 
-// The finished record of a line whose special isFinishedLineSpecial names,
-// or the reason there is none; the limits it keeps are in `limits`.
-struct SpecialFacts {
-  LineFacts facts;
-  std::vector<LimitKind> limits;
-};
 SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& context, const KeyLocks* locks);
 
 }  // namespace kolvard

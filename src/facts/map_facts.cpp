@@ -75,9 +75,14 @@ MapFacts mapFacts(const MapFactsInput& input) {
   scripts.things = input.things;
   scripts.hexenThings = input.convertedThings;
   out.scripts = planScripts(scripts);
-  for (const SectorScript& ss : out.scripts.sectors)
-    for (SectorFinding& f : out.sectors) {
-      if (f.sector != ss.sector || f.kind != FixKind::sectorSpecial) continue;
+  // Both lists are in sector order, one special finding a sector.
+  auto finding = out.sectors.begin();
+  for (const SectorScript& ss : out.scripts.sectors) {
+    while (finding != out.sectors.end() &&
+           (finding->sector < ss.sector || (finding->sector == ss.sector && finding->kind != FixKind::sectorSpecial)))
+      ++finding;
+    if (finding == out.sectors.end()) break;
+    if (SectorFinding& f = *finding; f.sector == ss.sector) {
       // Special 4's damage and current stay listed; its strobe is started.
       if (ss.hereticSpecial == 4) {
         if (ss.reason.empty()) f.notes.push_back("its strobe is started by script");
@@ -89,6 +94,7 @@ MapFacts mapFacts(const MapFactsInput& input) {
         f.reason = "no script: " + ss.reason;
       }
     }
+  }
 
   for (std::size_t t = 0; t < input.things.size(); ++t) {
     const HereticThing& thing = input.things[t];
@@ -121,12 +127,13 @@ MapFacts standingFacts(const MapFacts& facts, std::span<const HexenLinedef> fini
   const bool scriptsCarried = behavior && std::equal(behavior->begin(), behavior->end(), finishedBehaviorLump.begin(),
                                                      finishedBehaviorLump.end());
   out.bossFixed = scriptsCarried && bossCarried(facts.scripts, finishedSectors, finishedThings);
+  std::map<std::int64_t, const SectorScript*> scriptOf;
+  for (const SectorScript& ss : facts.scripts.sectors) scriptOf[ss.sector] = &ss;
   auto scriptCarried = [&](const SectorFinding& f) {
     if (f.script.empty()) return false;
-    for (const SectorScript& ss : facts.scripts.sectors)
-      if (ss.sector == f.sector)
-        return (ss.calls.empty() || scriptsCarried) && sectorCarried(ss, finishedSectors);
-    return false;
+    const auto it = scriptOf.find(f.sector);
+    return it != scriptOf.end() && (it->second->calls.empty() || scriptsCarried) &&
+           sectorCarried(*it->second, finishedSectors);
   };
   for (const LineFinding& f : facts.lines) {
     bool carried = false;

@@ -189,8 +189,10 @@ std::string bossScriptText(const BossScript& b) {
                 (b.floors.size() == 1 ? " sector" : " sectors") + " tagged 666 when the last " + b.death.boss + " dies" +
                 (b.death.killsOthers ? ", after killing every other monster" : "");
   if (!b.scripted()) return what + "; no script: " + b.reason + ".";
-  std::string out = what + ": the " + std::to_string(b.bosses.size()) + (b.bosses.size() == 1 ? " boss runs" : " bosses run") +
-                    " script " + std::to_string(kFirstBossScript) +
+  std::string out = what + ": the " + std::to_string(b.bosses.size()) +
+                    (b.bosses.size() == 1 ? " boss, given thing id " : " bosses, given thing id ") +
+                    std::to_string(b.bossTid) + " and counted when the map starts, " +
+                    (b.bosses.size() == 1 ? "runs" : "run") + " script " + std::to_string(kFirstBossScript) +
                     (b.bosses.size() > 1 ? " to " + std::to_string(kFirstBossScript + static_cast<int>(b.bosses.size()) - 1)
                                          : "") +
                     " when it dies; the last";
@@ -237,13 +239,38 @@ ScriptPlan planScripts(const ScriptInput& input) {
   }
 
   // A tag names every sector that carries it: the script may name a sector's
-  // own tag only where all of them start the same.
-  std::map<std::int16_t, std::vector<const SectorScript*>> byTag;
+  // own tag only where all of them start the same. Per tag, the first sector
+  // that starts nothing, else the first whose start differs from the first
+  // sector's: one pass, whatever the map's size.
   std::map<std::int64_t, const SectorScript*> bySector;
-  for (const SectorScript& s : plan.sectors) {
-    byTag[tags[static_cast<std::size_t>(s.sector)]].push_back(&s);
-    bySector[s.sector] = &s;
+  for (const SectorScript& s : plan.sectors) bySector[s.sector] = &s;
+  auto sameStart = [](const SectorScript* a, const SectorScript* b) {
+    return a && b && a->calls == b->calls && a->delay == b->delay;
+  };
+  struct TagGroup {
+    std::int64_t first = -1, startsNothing = -1, differsFromFirst = -1;
+  };
+  std::map<std::int16_t, TagGroup> groups;
+  for (std::size_t o = 0; o < count; ++o) {
+    if (tags[o] == 0) continue;
+    TagGroup& group = groups[tags[o]];
+    const auto sector = static_cast<std::int64_t>(o);
+    const auto it = bySector.find(sector);
+    const SectorScript* script = it == bySector.end() ? nullptr : it->second;
+    if (!script) {
+      if (group.startsNothing < 0) group.startsNothing = sector;
+      continue;
+    }
+    if (group.first < 0) group.first = sector;
+    else if (group.differsFromFirst < 0 && !sameStart(script, bySector[group.first])) group.differsFromFirst = sector;
   }
+  // Another sector of s's tag that does not start as s does, or -1.
+  auto otherOf = [&](const SectorScript& s, std::int16_t tag) -> std::int64_t {
+    const TagGroup& group = groups[tag];
+    if (group.startsNothing >= 0) return group.startsNothing;
+    if (group.differsFromFirst < 0) return -1;
+    return sameStart(&s, bySector[group.first]) ? group.differsFromFirst : group.first;
+  };
   std::map<std::pair<std::vector<ScriptCall>, std::int32_t>, std::uint8_t> untaggedGroups;
   for (SectorScript& s : plan.sectors) {
     if (!s.reason.empty()) continue;
@@ -271,13 +298,7 @@ ScriptPlan planScripts(const ScriptInput& input) {
       s.reason = "its tag " + std::to_string(tag) + " does not fit a byte argument";
       continue;
     } else {
-      std::int64_t other = -1;
-      for (std::size_t o = 0; o < count && other < 0; ++o) {
-        if (tags[o] != tag || static_cast<std::int64_t>(o) == s.sector) continue;
-        const auto it = bySector.find(static_cast<std::int64_t>(o));
-        if (it == bySector.end() || it->second->calls != s.calls || it->second->delay != s.delay)
-          other = static_cast<std::int64_t>(o);
-      }
+      const std::int64_t other = otherOf(s, tag);
       if (other >= 0) {
         s.reason = "its tag " + std::to_string(tag) + " is also sector " + std::to_string(other) +
                    "'s, which Heretic does not start the same way";
@@ -320,15 +341,26 @@ ScriptPlan planScripts(const ScriptInput& input) {
           boss.floorTag = free.take();
           if (!boss.floorTag) boss.reason = "no free tag from 1 to 255 is left for the floors";
         }
-        if (!boss.monsters.empty()) {
-          std::array<bool, 256> tids{};
-          for (const HexenThing& t : input.hexenThings)
-            if (t.tid > 0 && t.tid < 256) tids[static_cast<std::size_t>(t.tid)] = true;
-          int tid = 1;
-          while (tid < 256 && tids[static_cast<std::size_t>(tid)]) ++tid;
-          if (tid == 256) boss.reason = "no free thing id from 1 to 255 is left for the monsters";
-          else boss.massacreTid = byte(tid);
-        }
+        // Thing ids no thing of the map carries: one for the bosses, one for
+        // the monsters the last boss's death kills.
+        std::array<bool, 256> tids{};
+        tids[0] = true;
+        for (const HexenThing& t : input.hexenThings)
+          if (t.tid > 0 && t.tid < 256) tids[static_cast<std::size_t>(t.tid)] = true;
+        auto takeTid = [&]() -> std::uint8_t {
+          for (int tid = 1; tid < 256; ++tid)
+            if (!tids[static_cast<std::size_t>(tid)]) {
+              tids[static_cast<std::size_t>(tid)] = true;
+              return byte(tid);
+            }
+          return 0;
+        };
+        for (std::int64_t t : boss.bosses)
+          if (input.hexenThings[static_cast<std::size_t>(t)].tid != 0) boss.reason = "a boss has a thing id of its own";
+        if (boss.reason.empty()) boss.bossTid = takeTid();
+        if (boss.reason.empty() && !boss.monsters.empty()) boss.massacreTid = takeTid();
+        if (boss.reason.empty() && (!boss.bossTid || (!boss.monsters.empty() && !boss.massacreTid)))
+          boss.reason = "no free thing id from 1 to 255 is left";
       }
       plan.boss = std::move(boss);
     }
@@ -362,6 +394,16 @@ std::vector<AcsScript> planAcsScripts(const ScriptPlan& plan) {
   }
   if (plan.boss && plan.boss->scripted()) {
     const BossScript& b = *plan.boss;
+    // The bosses the game spawned (skill and game type leave some out), once
+    // the map has started: X/p_acs.c ThingCount counts by thing id also the
+    // dead, and a shattered one not at all, so the dead are counted apart.
+    AcsScript count;
+    count.number = kBossCountScript;
+    count.open = true;
+    count.code.op(pcode::kThingCountDirect, 0, b.bossTid);
+    count.code.op(pcode::kAssignMapVar, kBossesVar);
+    count.code.op(pcode::kTerminate);
+    out.push_back(std::move(count));
     for (std::size_t i = 0; i < b.bosses.size(); ++i) {
       // A script a boss: one already running would not start again for a
       // second boss dying in the same tic (X/p_acs.c P_StartACS).
@@ -369,7 +411,7 @@ std::vector<AcsScript> planAcsScripts(const ScriptPlan& plan) {
       s.number = kFirstBossScript + static_cast<std::int32_t>(i);
       s.code.op(pcode::kIncMapVar, kBossDeathsVar);
       s.code.op(pcode::kPushMapVar, kBossDeathsVar);
-      s.code.op(pcode::kPushNumber, static_cast<std::int32_t>(b.bosses.size()));
+      s.code.op(pcode::kPushMapVar, kBossesVar);
       s.code.op(pcode::kLessThan);
       const std::size_t last = s.code.jump(pcode::kIfNotGoto);
       s.code.op(pcode::kTerminate);
@@ -411,7 +453,11 @@ void applyScriptPlan(const ScriptPlan& plan, std::span<Sector> sectors, std::spa
     for (std::int64_t s : b.floors)
       if (static_cast<std::size_t>(s) < sectors.size()) sectors[static_cast<std::size_t>(s)].tag = *b.floorTag;
   for (std::size_t i = 0; i < b.bosses.size(); ++i)
-    if (static_cast<std::size_t>(b.bosses[i]) < things.size()) bossSpecial(things[static_cast<std::size_t>(b.bosses[i])], i);
+    if (static_cast<std::size_t>(b.bosses[i]) < things.size()) {
+      HexenThing& t = things[static_cast<std::size_t>(b.bosses[i])];
+      bossSpecial(t, i);
+      t.tid = b.bossTid;
+    }
   for (std::int64_t t : b.monsters)
     if (static_cast<std::size_t>(t) < things.size()) things[static_cast<std::size_t>(t)].tid = b.massacreTid;
 }
@@ -433,7 +479,7 @@ bool bossCarried(const ScriptPlan& plan, std::span<const Sector> sectors, std::s
     HexenThing want = things[static_cast<std::size_t>(b.bosses[i])];
     bossSpecial(want, i);
     const HexenThing& have = things[static_cast<std::size_t>(b.bosses[i])];
-    if (have.special != want.special || have.args != want.args) return false;
+    if (have.special != want.special || have.args != want.args || have.tid != b.bossTid) return false;
   }
   for (std::int64_t t : b.monsters)
     if (static_cast<std::size_t>(t) >= things.size() || things[static_cast<std::size_t>(t)].tid != b.massacreTid)

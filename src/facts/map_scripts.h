@@ -20,10 +20,13 @@ namespace kolvard {
 // The scripts kolvard-finish adds; kolvard's own use 1-14, 200, 254 and 255,
 // Korax 249-255 (X/p_acs.c).
 inline constexpr std::int32_t kSectorScript = 201;      // open: lights and door timers
+inline constexpr std::int32_t kBossCountScript = 202;   // open: counts the bosses the game spawned
 inline constexpr std::int32_t kFirstBossScript = 220;   // closed: one a boss
 inline constexpr std::int32_t kBossScripts = 29;        // 220 to 248
-// The map variable that counts the bosses dead (kolvard's scripts use 0-5).
+// The map variables that count the bosses dead and spawned (kolvard's
+// scripts use 0-5).
 inline constexpr std::int32_t kBossDeathsVar = 6;
+inline constexpr std::int32_t kBossesVar = 7;
 // Hexen's MT_SORCBOSS, whose thing special is the number of the script its
 // death starts (X/p_inter.c P_KillMobj).
 inline constexpr std::int16_t kSorcererBossType = 10080;
@@ -52,7 +55,8 @@ struct SectorScript {
 
 struct BossScript {
   BossDeath death;
-  std::vector<std::int64_t> bosses;        // things of the boss's type
+  std::vector<std::int64_t> bosses;        // things of the boss's type, given bossTid
+  std::uint8_t bossTid = 0;
   std::vector<std::int64_t> floors;        // sectors tagged 666
   std::optional<std::uint8_t> floorTag;    // their new tag
   std::vector<std::int64_t> monsters;      // things killed first (E2-E5), given massacreTid

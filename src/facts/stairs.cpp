@@ -28,7 +28,8 @@ struct Place {
 };
 
 struct TagChains {
-  std::shared_ptr<std::vector<std::vector<std::int64_t>>> chains = std::make_shared<std::vector<std::vector<std::int64_t>>>();
+  using Chains = std::vector<std::vector<std::int64_t>>;
+  std::shared_ptr<Chains> chains = std::make_shared<Chains>();
   std::string problem;  // non-empty: the chains are ambiguous
   std::map<std::int64_t, Place> places;
 };

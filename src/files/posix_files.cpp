@@ -260,7 +260,8 @@ namespace {
 
 // Writes all of text to the descriptor; 0 when done, else the error code.
 int writeAll(int fd, std::string_view text) {
-  const IoResult r = whole(text.size(), true, [&](std::size_t done) { return ::write(fd, text.data() + done, text.size() - done); });
+  const IoResult r =
+      whole(text.size(), true, [&](std::size_t done) { return ::write(fd, text.data() + done, text.size() - done); });
   return r.error;
 }
 

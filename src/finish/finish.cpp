@@ -136,6 +136,7 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
   results.reserve(places.size());
   std::map<std::size_t, const Bytes*> changed;  // converted entry: its finished bytes
   std::string list;                             // the maps' list, as each is finished
+  std::map<std::array<std::pair<std::int64_t, std::int64_t>, 4>, ListingPlaces> listingPlaces;
   for (const MapPlace& p : places) {
     console.write("Finishing Map \"" + shownName(p.marker) + "\"... ");
     if (!p.inHereticOrder) {
@@ -170,7 +171,15 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
     // Listed now: what the list needs of the map's geometry and facts goes
     // with it, and only the finished lumps stay until they are written.
     MapResult& r = results.back();
-    list += finishListText(r);
+    // Maps on the same source lumps locate their sectors once.
+    std::array<std::pair<std::int64_t, std::int64_t>, 4> lumps{};
+    for (std::size_t k = 0; const std::size_t after : {kLinedefsAfterMarker, kSidedefsAfterMarker, kVertexesAfterMarker,
+                                                         kSectorsAfterMarker}) {
+      const std::size_t e = p.source + after;
+      if (e < source.directory.size()) lumps[k] = {source.directory[e].filePos, source.directory[e].size};
+      ++k;
+    }
+    list += finishListText(r, p.inHereticOrder ? &listingPlaces[lumps] : nullptr);
     r.geometry = {};
     r.facts = {};
     console.line("done!");

@@ -1,8 +1,9 @@
 // kolvard-finish: makes the maps kolvard converted play as they did in
 // Heretic where Hexen can express it. It reads the Heretic source, the PWAD
 // kolvard made from it and HEXEN.CS, and writes a third PWAD with exits, key
-// doors, wall scrollers, stairs, sector specials and thing options fixed; it
-// never changes its inputs.
+// and manual doors, the other line specials, teleports, wall scrollers,
+// stairs, sector specials and thing options fixed; it never changes its
+// inputs.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "files/posix_files.h"
+#include "files/host_files.h"
 #include "finish/finish.h"
 #include "program/program.h"
 
@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
   kolvard::endFaultsWithRuntimeError();
-  kolvard::PosixFileSystem files;
-  kolvard::StdoutConsole console;
-  return kolvard::runProgram(console, [&] { return kolvard::runFinish(files, console, std::vector<std::string>(argv + 1, argv + argc)); });
+  kolvard::HostFileSystem files;
+  kolvard::HostConsole console;
+  return kolvard::runProgram(console, [&] { return kolvard::runFinish(files, console, kolvard::commandLineArguments(argc, argv)); });
 }

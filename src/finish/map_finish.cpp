@@ -134,8 +134,10 @@ void finishScripts(MapResult& out, const Bytes& convertedBehavior) {
   const auto behavior = finishedBehavior(plan, convertedBehavior);
   if (!behavior) {
     out.facts.notes.push_back("the converted BEHAVIOR is not kolvard's script lump: no script is added");
+    std::map<std::int64_t, bool> needsScript;
+    for (const SectorScript& s : plan.sectors) needsScript[s.sector] = !s.calls.empty();
     for (SectorFinding& f : out.facts.sectors)
-      if (!f.script.empty()) {
+      if (!f.script.empty() && needsScript[f.sector]) {
         f.reason = "no script: the converted BEHAVIOR takes none";
         f.script.clear();
       }
@@ -228,7 +230,7 @@ void instance(std::ostringstream& out, const std::string& where, const std::vect
   out << text;
 }
 
-void mapText(std::ostringstream& out, const MapResult& m) {
+void mapText(std::ostringstream& out, const MapResult& m, ListingPlaces* shared = nullptr) {
   out << "Map " << shownText(m.marker) << " (becomes " << m.hexenMarker << "):" << kEnd;
   if (!m.skipped.empty()) {
     out << "  Left as converted: " << m.skipped << kEnd;
@@ -244,9 +246,15 @@ void mapText(std::ostringstream& out, const MapResult& m) {
   }
 
   std::ostringstream notFixed, notes, edited;
-  PointBudget points;  // one for the map's listing
+  ListingPlaces own;  // one budget for the map's listing, unless shared
+  ListingPlaces& places = shared != nullptr ? *shared : own;
+  auto sectorText = [&](std::int64_t sector) {
+    auto it = places.sectors.find(sector);
+    if (it == places.sectors.end()) it = places.sectors.emplace(sector, locateSector(g, sector, places.budget)).first;
+    return locationText(it->second);
+  };
   for (std::int64_t i : m.edited.lines) instance(edited, locationText(locateLine(g, i)), {});
-  for (std::int64_t i : m.edited.sectors) instance(edited, locationText(locateSector(g, i, points)), {});
+  for (std::int64_t i : m.edited.sectors) instance(edited, sectorText(i), {});
   const std::vector<HexenThing> things = decodeRecords<HexenThing>(m.finished.things);
   for (std::int64_t i : m.edited.things)
     if (static_cast<std::size_t>(i) < things.size())
@@ -267,9 +275,9 @@ void mapText(std::ostringstream& out, const MapResult& m) {
   for (const SectorFinding& f : m.facts.sectors) {
     if (m.edited.sectors.contains(f.sector)) continue;
     if (!f.script.empty())
-      instance(scripts, locationText(locateSector(g, f.sector, points)), {"Heretic: " + f.heretic, f.script});
+      instance(scripts, sectorText(f.sector), {"Heretic: " + f.heretic, f.script});
     else if (!f.hexenSpecial)
-      instance(notFixed, locationText(locateSector(g, f.sector, points)), {"Heretic: " + f.heretic, f.reason});
+      instance(notFixed, sectorText(f.sector), {"Heretic: " + f.heretic, f.reason});
     for (const std::string& n : f.notes) ++sectorNotes[n];
   }
   if (const auto& boss = m.facts.scripts.boss) {
@@ -308,9 +316,9 @@ std::string finishListText(const std::vector<MapResult>& maps) {
   return out.str();
 }
 
-std::string finishListText(const MapResult& map) {
+std::string finishListText(const MapResult& map, ListingPlaces* shared) {
   std::ostringstream out;
-  mapText(out, map);
+  mapText(out, map, shared);
   return out.str();
 }
 

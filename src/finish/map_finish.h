@@ -87,8 +87,15 @@ MapResult skippedMap(const LumpName& marker, std::string why);
 // be fixed and what still differs from Heretic, every place located; lines
 // end in CR LF and fit 80 columns.
 std::string finishListText(const std::vector<MapResult>& maps);
+// The sector places of a listing and the budget of ray casts they take;
+// maps whose source lumps are the same bytes share one.
+struct ListingPlaces {
+  std::map<std::int64_t, SectorLocation> sectors;
+  PointBudget budget;
+};
+
 // The same for one map: kolvard-finish lists each map as it is finished, so
 // that only one map's geometry and facts are held at a time.
-std::string finishListText(const MapResult& map);
+std::string finishListText(const MapResult& map, ListingPlaces* shared = nullptr);
 
 }  // namespace kolvard

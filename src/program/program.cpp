@@ -1,25 +1,14 @@
 #include "program/program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <exception>
 
+#include "files/host_files.h"
 #include "program/temporary.h"
 #include "text/text.h"
 
 namespace kolvard {
 
-namespace {
-// The temporary file being written goes first, so that no interrupt leaves one.
-extern "C" void onInterrupt(int) {
-  removeTemporaryNow();
-  _exit(255);
-}
-
-[[noreturn]] void onTerminate() {
+RunError endingFailure() {
   RunError error{kUnhandledException, Where::unhandledException};
   if (std::current_exception()) {
     try {
@@ -29,39 +18,21 @@ extern "C" void onInterrupt(int) {
     }
   }
   removeTemporaryNow();
-  // Straight to the descriptor: the console may be what failed.
-  const std::string line = runtimeErrorText(error.code, error.where) + "\r\n";
-  [[maybe_unused]] const ssize_t written = ::write(1, line.data(), line.size());
-  _exit(error.code);
+  return error;
 }
-}  // namespace
-
-void endFaultsWithRuntimeError() { std::set_terminate(onTerminate); }
 
 int refuse(Console& console, std::string_view reason) {
   console.line(shownText(reason));
   return kRefused;
 }
 
-void openClosedStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is this one, the lower ones being open.
-    const int opened = ::open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) ::close(opened);
-  }
-}
-
-void endOnInterrupt() {
-  std::signal(SIGINT, onInterrupt);
-  std::signal(SIGTERM, onInterrupt);
-  std::signal(SIGPIPE, SIG_IGN);
-  std::set_terminate(onTerminate);
+std::size_t fileNameStart(const std::string& path) {
+  const std::size_t separator = path.find_last_of(kPathSeparators);
+  return separator == std::string::npos ? 0 : separator + 1;
 }
 
 std::string normalisePath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t nameStart = fileNameStart(path);
   if (path.find('.', nameStart) == std::string::npos) return path + ".wad";
   return path;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "failure/failure.h"
 #include "files/files.h"
@@ -21,13 +22,27 @@ void openClosedStandardStreams();
 // SIGINT and SIGTERM end the process at once with exit code 255, leaving the
 // files as a failure does but for a temporary file being written (see
 // program/temporary.h), which goes first; a closed standard output is no
-// signal.
+// signal. On Windows, Ctrl-C, Ctrl-Break and the console's closing do the
+// same.
 void endOnInterrupt();
 
 // A standard library fault that escapes even the runners below (an exception
 // out of a function that may throw none) ends the process with its
 // runtime-error line on standard output, never an abort.
 void endFaultsWithRuntimeError();
+// For the terminate handlers: the exception that ends the process as the
+// runtime error of its kind (an unknown one without any), the temporary file
+// being written removed first.
+RunError endingFailure();
+
+// The command line's arguments after the program name, as the run keeps
+// paths: the bytes given on POSIX, UTF-8 of the UTF-16 command line on
+// Windows (so names outside the ANSI code page reach the files).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Where a path's file name starts: after its last directory separator ("/";
+// on Windows also "\" and a drive's ":").
+std::size_t fileNameStart(const std::string& path);
 
 // The exit code of every refused command line or input.
 inline constexpr int kRefused = 1;

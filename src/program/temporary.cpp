@@ -1,8 +1,16 @@
 #include "program/temporary.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "files/win32_files.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
+
+#include "program/program.h"
 
 namespace kolvard {
 
@@ -13,24 +21,30 @@ constexpr int kTemporaryNames = 10000;
 // The one file an interrupt removes: a signal handler reaches nothing but
 // process-wide state, so this is the program's single such state. Changed
 // only while interrupts are held, so the handler sees it whole.
-std::string gTemporaryName;
-std::atomic<const char*> gRemoveOnInterrupt{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
+#ifdef _WIN32
+using HostName = std::wstring;
+HostName hostName(const std::string& name) { return wideFromUtf8(name); }
+using HostChar = wchar_t;
+// Held by InterruptsHeld; the console handler takes it before it removes.
+SRWLOCK gHeld = SRWLOCK_INIT;
+#else
+using HostName = std::string;
+HostName hostName(const std::string& name) { return name; }
+using HostChar = char;
+#endif
+HostName gTemporaryName;
+std::atomic<const HostChar*> gRemoveOnInterrupt{nullptr};
+static_assert(std::atomic<const HostChar*>::is_always_lock_free);
 
 void removeOnInterrupt(std::nullptr_t) {
   gRemoveOnInterrupt.store(nullptr);
   gTemporaryName.clear();
 }
 
-std::size_t nameStart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
 }  // namespace
 
 std::string temporaryName(const std::string& final, const std::string& suffix, int n) {
-  const std::size_t start = nameStart(final);
+  const std::size_t start = fileNameStart(final);
   std::string name = final.substr(start);
   const std::string tail = suffix + (n != 0 ? std::to_string(n) : std::string());
   const std::size_t room = kLongestFileName > 1 + tail.size() ? kLongestFileName - 1 - tail.size() : 0;
@@ -43,6 +57,20 @@ std::string temporaryName(const std::string& final, const std::string& suffix, i
   return final.substr(0, start) + "." + name + tail;
 }
 
+#ifdef _WIN32
+InterruptsHeld::InterruptsHeld() { AcquireSRWLockExclusive(&gHeld); }
+
+InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&gHeld); }
+
+void removeTemporaryNow() {
+  if (const wchar_t* path = gRemoveOnInterrupt.load()) DeleteFileW(path);
+}
+
+void removeTemporaryFromHandler() {
+  AcquireSRWLockExclusive(&gHeld);  // kept: the process ends behind it
+  removeTemporaryNow();
+}
+#else
 InterruptsHeld::InterruptsHeld() {
   sigset_t held;
   sigemptyset(&held);
@@ -56,13 +84,14 @@ InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr
 void removeTemporaryNow() {
   if (const char* path = gRemoveOnInterrupt.load()) ::unlink(path);
 }
+#endif
 
 TemporaryFile createTemporary(FileSystem& files, const std::string& final, const std::string& suffix, Where where) {
   for (int n = 0; n < kTemporaryNames; ++n) {
     TemporaryFile temporary{temporaryName(final, suffix, n), {}};
     if (files.exists(temporary.name)) continue;
     InterruptsHeld held;
-    gTemporaryName = temporary.name;  // taken before the file exists: a lack of memory leaves none
+    gTemporaryName = hostName(temporary.name);  // taken before the file exists: a lack of memory leaves none
     const OpenResult r = files.createNew(temporary.name);
     if (r.taken || r.error != 0) removeOnInterrupt(nullptr);
     if (r.taken) continue;

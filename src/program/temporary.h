@@ -3,9 +3,11 @@
 // and their removal when SIGINT or SIGTERM ends the process meanwhile.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <functional>
+#ifndef _WIN32
+#include <csignal>
+#endif
 #include <string>
 
 #include "files/files.h"
@@ -33,12 +35,19 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t previous_;
+#endif
 };
 
 // For the interrupt handler: removes the temporary file being written, if
 // any (async-signal-safe).
 void removeTemporaryNow();
+#ifdef _WIN32
+// The same for Windows' console handler, which runs on a thread of its own:
+// it first waits for the InterruptsHeld of the run's thread to end.
+void removeTemporaryFromHandler();
+#endif
 
 // Creates a new file under the first free temporary name for `final`
 // (suffix as for temporaryName), never where an entry of any kind has the

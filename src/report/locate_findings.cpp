@@ -63,7 +63,8 @@ class Locator {
     auto it = places_.located.find(key);
     // One budget of ray casts for all the sectors a map lists, as the
     // finisher keeps: past it a sector is located by its box alone.
-    if (it == places_.located.end()) it = places_.located.emplace(key, locateSector(g, r.index, places_.budgets[&g])).first;
+    if (it == places_.located.end())
+      it = places_.located.emplace(key, locateSector(g, r.index, places_.budgets[&g])).first;
     FindingPlace p;
     p.kind = PlaceKind::sector;
     p.sector = it->second;
@@ -375,6 +376,10 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       shareFixes(f, notes);
       if (f.fix.empty()) f.fix = "Give each line the special shown beside it.";
       if (kind == FixKind::scroller) f.fix.insert(f.fix.size() - 1, "; its flags stay");
+    } else if (kind == FixKind::keyDoor && reason.rfind("HEXEN.CS", 0) != 0) {
+      // No sector behind the line: no table line can make a door of it.
+      f.by = FixBy::source;
+      f.fix = "Give the line a back side on the door's sector, for kolvard-finish to lock the door.";
     } else if (kind == FixKind::keyDoor) {
       const KeyColour colour = *doorKey(special);
       f.by = FixBy::table;
@@ -542,7 +547,8 @@ void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports, const 
           for (std::size_t s = 0; s < g.sectors.size(); ++s) tags->second.try_emplace(g.sectors[s].tag, s);
         }
         if (const auto first = tags->second.find(l->in.tag); first != tags->second.end())
-          detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " + std::to_string(first->second);
+          detail = "the first sector with tag " + std::to_string(l->in.tag) + " is sector " +
+                   std::to_string(first->second);
       }
       f.places.push_back(m.locate.line(l->record, detail));
     }
@@ -767,13 +773,14 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   for (const LineFinding& l : all.lines)
     if (l.facts.fix) finishedLines.insert(l.line);
   // Lines of the first LINEDEFS lump whose finished record stands: what the
-  // conversion left there no longer counts. Key doors were translated.
+  // conversion left there no longer counts.
   std::set<std::int64_t> fixedLines;
   if (finished) {
     std::set<std::int64_t> standingLines;
     for (const LineFinding& l : facts.lines) standingLines.insert(l.line);
+    // A key door was translated: only its inert form, never an untranslated one.
     for (const LineFinding& l : all.lines)
-      if (l.facts.kind != FixKind::keyDoor && !standingLines.contains(l.line)) fixedLines.insert(l.line);
+      if (!standingLines.contains(l.line)) fixedLines.insert(l.line);
   }
   std::map<std::pair<std::int64_t, std::int64_t>, LineOutcome> outcomes;
   for (const LineEvent& e : events.lines) {

@@ -201,7 +201,8 @@ class ReportObserver final : public ConversionObserver {
     // Maps that share their lumps share their sector places too.
     SectorPlaces places;
     const std::vector<LumpName> hereticMaps = oneMarkerPerHereticMap(markers_);
-    LocateContext context{tables_, &lists(), markers_, markerEntries_, &geometries, &sharedMarkers, &places, hereticMaps};
+    LocateContext context{tables_,       &lists(), markers_, markerEntries_, &geometries,
+                          &sharedMarkers, &places,  hereticMaps};
     std::size_t marker = 0;
     for (std::size_t i = 0; i < report_.maps.size(); ++i) {
       MapFindings& m = report_.maps[i];
@@ -444,8 +445,8 @@ MapGeometries sourceGeometries(WadFiles& wad) {
       default: break;
     }
   }
-  // Entries whose four lumps lie at the same places with the same sizes are
-  // one geometry, read and decoded once.
+  // Entries whose lumps (and nodes) lie at the same places with the same
+  // sizes are one geometry, read and decoded once.
   using Span = std::pair<std::int64_t, std::int64_t>;
   std::map<std::array<Span, 7>, std::shared_ptr<const MapGeometry>> byLumps;
   MapGeometries geometries;

@@ -1,4 +1,4 @@
-#include "files/posix_files.h"
+#include "files/host_files.h"
 #include "files/read_only_overlay.h"
 #include "program/program.h"
 #include "report/report.h"
@@ -7,9 +7,9 @@ int main(int argc, char** argv) {
   kolvard::openClosedStandardStreams();
   kolvard::endOnInterrupt();
   kolvard::endFaultsWithRuntimeError();
-  kolvard::PosixFileSystem disk;
+  kolvard::HostFileSystem disk;
   kolvard::ReadOnlyOverlay files(disk);
-  kolvard::StdoutConsole console;
+  kolvard::HostConsole console;
   // The report writes nothing but the page of --html, which goes to the disk.
-  return kolvard::runProgram(console, [&] { return kolvard::runReport(files, console, std::vector<std::string>(argv + 1, argv + argc), &disk); });
+  return kolvard::runProgram(console, [&] { return kolvard::runReport(files, console, kolvard::commandLineArguments(argc, argv), &disk); });
 }

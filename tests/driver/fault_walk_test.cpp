@@ -11,7 +11,7 @@
 #include "support/fake_files.h"
 #include "support/fault_walk.h"
 #include "support/scratch.h"
-#include "files/posix_files.h"
+#include "files/host_files.h"
 
 namespace kolvard {
 namespace {
@@ -49,8 +49,13 @@ class FaultWalk : public ::testing::Test {
   testing::ScratchDirectory scratch_{true};
 };
 
+// The names a file has, as the host's own status gives them (the C library
+// of mingw-w64 counts one always).
+std::int64_t linkCount(const char* path) { return HostFileSystem().entryStatus(path).links; }
+
 void FaultWalk::walkEveryOperation(AtName atName) {
-  PosixFileSystem real;
+  if (atName == AtName::symbolicLink && !testing::kSymbolicLinks) GTEST_SKIP() << testing::kNoSymbolicLinks;
+  HostFileSystem real;
   const Bytes expectedSource = source();
   const bool removes = atName == AtName::symbolicLink || atName == AtName::secondName;
   std::string cleanText;
@@ -67,6 +72,7 @@ void FaultWalk::walkEveryOperation(AtName atName) {
     testing::FaultyFileSystem files(real, fault);
     testing::CapturedConsole console;
     const int code = runConversion(files, console, {"IN.WAD", "OUT.WAD"});
+    files.closeLeftOpen();
     const std::string& text = console.text();
     EXPECT_EQ(readFile("victim.txt"), kVictim) << "nothing is written through the link";
     if (!fault) {
@@ -100,7 +106,7 @@ void FaultWalk::walkEveryOperation(AtName atName) {
     if (linkKept) {
       EXPECT_EQ(fs::is_symlink(atTheName), atName == AtName::symbolicLink);
       if (atName == AtName::secondName) {
-        EXPECT_EQ(fs::hard_link_count("victim.txt"), 2u);
+        EXPECT_EQ(linkCount("victim.txt"), 2);
       }
     } else if (oldKept) {
       EXPECT_EQ(readFile("$TMPWAD$.WAD"), kOldCopy);
@@ -108,7 +114,7 @@ void FaultWalk::walkEveryOperation(AtName atName) {
       EXPECT_FALSE(fs::exists(atTheName));
     } else {
       EXPECT_TRUE(fs::is_regular_file(atTheName));
-      EXPECT_EQ(fs::hard_link_count("victim.txt"), 1u);
+      EXPECT_EQ(linkCount("victim.txt"), 1);
       const Bytes copy = readFile("$TMPWAD$.WAD");
       if (copyDone) {
         EXPECT_EQ(copy.size(), expectedSource.size());

@@ -65,7 +65,7 @@ def neighbours(m, sector):
     """Heretic's getNextSector over the sector's two-sided lines."""
     out = []
     for l in m.linedefs:
-        if not l.two_sided:
+        if not l.two_sided or not 0 <= l.front < len(m.sidedefs) or not 0 <= l.back < len(m.sidedefs):
             continue
         a, b = m.sidedefs[l.front].sector, m.sidedefs[l.back].sector
         if sector in (a, b):
@@ -98,9 +98,61 @@ def value_of(m, name, tag):
     return values[0]
 
 
-def expected_record(m, sl, things_table):
+def sector_at(m, px, py):
+    """The sector holding (px, py) by kolvard's landing rule: a ray towards
+    increasing x, the nearest line that exactly one end of lies above the
+    point, its side facing the point."""
+    best, found = 32767, None
+    for line in m.linedefs:
+        a, b = m.vertexes[line.vx_a], m.vertexes[line.vx_b]
+        if (a.y > py) == (b.y > py):
+            continue
+        num, den = (b.x - a.x) * (py - a.y), b.y - a.y
+        xi = a.x + abs(num) // abs(den) * (1 if (num >= 0) == (den > 0) else -1)
+        if px <= xi < best:
+            best, found = xi, (line, a.y > b.y)
+    if found is None:
+        return -1
+    side = found[0].front if found[1] else found[0].back
+    return -1 if side in (-1, 0xFFFF) or side >= len(m.sidedefs) else m.sidedefs[side].sector
+
+
+def landing_of(m, tag, landings):
+    """Heretic's EV_Teleport: through the sectors with the tag in order, the
+    first landing (thing 14, in THINGS order) standing in one."""
+    if tag not in landings:
+        where = [(i, sector_at(m, t.x, t.y)) for i, t in enumerate(m.things) if t.type == 14]
+        found = [(s, i) for i, s in where if 0 <= s < len(m.sectors) and m.sectors[s].tag == tag]
+        landings[tag] = min(found)[1] if found else None
+    return landings[tag]
+
+
+def expected_record(m, sl, things_table, cl=None, things=None, landings=None):
     """The finished record of a line: (special, args, trigger, repeat), or
     None where it stays as kolvard converted it."""
+    if sl.action in (39, 97) and cl is not None:
+        if cl.action == 70:
+            return 70, (cl.arg0, 0, 0, 0, 0), 0, 1 if sl.action == 97 else 0
+        landing = landing_of(m, sl.tag, landings)
+        if landing is None:
+            return None
+        tid = things[landing].tid
+        if not 0 < tid <= 255 or sum(1 for t in things if t.tid == tid) != 1:
+            return None
+        return 70, (tid, 0, 0, 0, 0), 0, 1 if sl.action == 97 else 0
+    tagged = [i for i, x in enumerate(m.sectors) if x.tag == sl.tag]
+    if sl.action in (55, 56, 65, 94):
+        # Heretic's floor crusher stops at its lowest neighbouring ceiling - 8, Hexen's at its own - 8.
+        if any(min([1 << 30] + [m.sectors[n].z_ceil for n in neighbours(m, i)]) < m.sectors[i].z_ceil for i in tagged):
+            return None
+    if sl.action in (18, 20, 22, 47, 68, 69, 95):
+        # Hexen's P_FindNextHighestFloor gives height 0 where no neighbouring floor is higher, and holds 20.
+        for i in tagged:
+            higher = sum(1 for n in neighbours(m, i) if m.sectors[n].z_floor > m.sectors[i].z_floor)
+            if not 1 <= higher <= 20:
+                return None
+    if sl.action in (57, 74) and len(tagged) != 1:
+        return None  # Hexen's Ceiling_CrushStop stops one crusher of the tag
     if sl.action in MANUAL or sl.action in KEY_DOORS:
         if sl.back in (-1, 0xFFFF):
             return None
@@ -254,7 +306,7 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
         fail("record counts differ")
         return []
     met = lambda kind: seen.__setitem__(kind, seen.get(kind, 0) + 1)
-    exits = []
+    exits, landings = [], {}
     for i, (sl, cl, fl) in enumerate(zip(s.linedefs, c.linedefs, f.linedefs)):
         got = (fl.action, fl.arg0, fl.arg1, fl.arg2, fl.arg3, fl.arg4)
         if sl.action in (11, 52):
@@ -265,9 +317,10 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
             if got != want or fl.trigger != trigger or fl.repeat:
                 fail("exit line %d is %r trigger %d repeat %d, expected %r trigger %d"
                      % (i, got, fl.trigger, fl.repeat, want, trigger))
-        elif expected_record(s, sl, things_table) is not None:
-            special, args, trigger, repeat = expected_record(s, sl, things_table)
-            met("key doors" if sl.action in KEY_DOORS else "manual doors" if sl.action in MANUAL else "line specials")
+        elif expected_record(s, sl, things_table, cl, c.things, landings) is not None:
+            special, args, trigger, repeat = expected_record(s, sl, things_table, cl, c.things, landings)
+            met("key doors" if sl.action in KEY_DOORS else "manual doors" if sl.action in MANUAL
+                else "teleports" if sl.action in (39, 97) else "line specials")
             if got != (special,) + args or fl.trigger != trigger or bool(fl.repeat) != bool(repeat):
                 fail("line %d (special %d) is %r trigger %d repeat %d, expected %r trigger %d repeat %d"
                      % (i, sl.action, got, fl.trigger, fl.repeat, (special,) + args, trigger, repeat))

@@ -280,7 +280,7 @@ def check_places(sname, found, src, dst, defaults):
                     fail("line %d special %d tag %d" % (index, place["special"], place["tag"]))
                 if kind in INERT_KINDS and dst.linedefs[index].action != 0:
                     fail("line %d is special %d in the target" % (index, dst.linedefs[index].action))
-                if kind == "key-door" and dst.linedefs[index].action not in (11, 12):
+                if kind == "key-door" and dst.linedefs[index].action not in (0, 11, 12):  # 0: inert, no door tag left
                     fail("key door line %d is special %d" % (index, dst.linedefs[index].action))
             elif place["kind"] == "sector":
                 sector = src.sectors[index]

@@ -2,13 +2,12 @@
 // standard output byte for byte, its exit code, the target and the working
 // copy.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "support/run_binary.h"
 #include "support/scratch.h"
 #include "support/wad_check.h"
 
@@ -37,17 +36,8 @@ class Scratch : public ::testing::Test {
  protected:
 
   Result run(const std::string& arguments) {
-    const std::string command = "cd '" + dir.string() + "' && '" KOLVARD_BINARY "' " + arguments +
-                                " > .stdout 2> .stderr";
-    const int status = std::system(command.c_str());
-    Result r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = readFile(dir / ".stdout"), err = readFile(dir / ".stderr");
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    fs::remove(dir / ".stdout");
-    fs::remove(dir / ".stderr");
-    return r;
+    const testing::ProgramResult r = testing::runProgram(dir, KOLVARD_BINARY, arguments);
+    return {r.exitCode, r.out, r.err};
   }
 
   void defaultTable() {
@@ -158,8 +148,10 @@ TEST_F(Scratch, FailureExits) {
   fs::create_directory(dir / "adir.wad");
   fs::create_directory(dir / "outdir.wad");
   writeFile(dir / "in.wad", testing::WadBuilder().lump("A", {1}).build());
+#ifndef _WIN32
   fs::create_symlink("/dev/full", dir / "full.wad");
   fs::create_symlink("$TMPWAD$.WAD", dir / "link.wad");  // dangling until a working copy exists
+#endif
   const std::string usage = kBanner +
                             "Usuage: KOLVARD <source_wad> <target_wad>\r\n\r\n source_wad : The pwad to convert\r\n"
                             " target_wad : The new pwad\r\n";
@@ -176,15 +168,19 @@ TEST_F(Scratch, FailureExits) {
       {"missing source", "nothere out", 1, kBanner + "Your source pwad does not exist.\r\n", false},
       {"working copy as target", "in '$TMPWAD$.WAD'", 1,
        kBanner + "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.\r\n", false},
+#ifndef _WIN32  // Windows has no /dev/full; its links are tested by tests/e2e/windows_test.cpp
       {"target linked to the working copy", "in link", 1,
        kBanner + "The working copy $TMPWAD$.WAD cannot be the source or the target pwad.\r\n", false},
+#endif
       {"directory as source", "adir out", 5, kBanner + kCopying + "Runtime error 005 at 0001:0002.\r\n", true},
       {"target in a missing directory", "in missing/out", 3,
        kBanner + kCopying + "done!\r\n\r\nRuntime error 003 at 0003:0001.\r\n", true},
       {"target is a directory", "in outdir", 5,
        kBanner + kCopying + "done!\r\n\r\nRuntime error 005 at 0003:0001.\r\n", true},
+#ifndef _WIN32
       {"full disk", "in full", 101,
        kBanner + kCopying + "done!\r\n\r\nRuntime error 101 at 0003:0002.\r\n", true},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

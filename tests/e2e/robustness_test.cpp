@@ -1,15 +1,18 @@
 // Malformed sources and real faults, run through the built binary.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
+#include "support/run_binary.h"
 #include "support/scratch.h"
 #include "support/wad_check.h"
 
@@ -30,17 +33,16 @@ class Robustness : public ::testing::Test {
  protected:
   void SetUp() override { table("[THINGS]\r\n14=14\r\n[TEXTURES]\r\n-=-\r\n"); }
   void TearDown() override {
+#ifndef _WIN32
     if (!ro.empty()) ::umount(ro.c_str());
+#endif
   }
   void table(const std::string& text) { testing::writeText(dir / "HEXEN.CS", text); }
   int run(const std::string& arguments, std::string* out = nullptr) {
-    const std::string command =
-        "cd '" + dir.string() + "' && '" KOLVARD_BINARY "' " + arguments + " > .stdout 2> .stderr";
-    const int status = std::system(command.c_str());
-    const Bytes text = readFile(dir / ".stdout");
-    if (out) out->assign(text.begin(), text.end());
-    EXPECT_EQ(fs::file_size(dir / ".stderr"), 0u);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testing::ProgramResult r = testing::runProgram(dir, KOLVARD_BINARY, arguments);
+    if (out) *out = r.out;
+    EXPECT_EQ(r.err, "");
+    return r.exitCode;
   }
   testing::ScratchDirectory scratch_;
   const fs::path& dir = scratch_.path();
@@ -159,6 +161,9 @@ TEST_F(Robustness, LargeAndLongTableFile) {
   EXPECT_EQ(nameToString(sides[0].middleTexture), "YYYYYYYY");
 }
 
+// A read-only mount and SIGINT are POSIX's; tests/e2e/windows_test.cpp
+// has Windows' read-only file and Ctrl-C.
+#ifndef _WIN32
 TEST_F(Robustness, ReadOnlyFileSystemForTheTarget) {
   ro = dir / "ro";
   fs::create_directory(ro);
@@ -223,6 +228,7 @@ TEST_F(Robustness, InterruptEndsTheRunAtOnce) {
   const Bytes target = readFile(dir / "out.wad");
   EXPECT_EQ(Bytes(target.begin(), target.begin() + 12), (Bytes{'P', 'W', 'A', 'D', 0, 0, 0, 0, 12, 0, 0, 0}));
 }
+#endif
 
 }  // namespace
 }  // namespace kolvard

@@ -318,6 +318,29 @@ TEST(LineSpecialBehaviour, FloorCrushersAndTurboFloorsWhereTheMapAllows) {
   }
 }
 
+TEST(LineSpecialBehaviour, RaiseToTheNextFloorNeedsAHigherNeighbour) {
+  // Sector 1 as high as its highest neighbour: Heretic's floor stays, Hexen's
+  // P_FindNextHighestFloor gives height 0.
+  for (int special : {18, 20, 22, 47, 68, 69, 95}) {
+    Fixture f;
+    f.m.sectors[1].floorHeight = 96;
+    f.m.linedefs[0].special = static_cast<std::int16_t>(special);
+    f.m.linedefs[0].tag = 7;
+    f.build();
+    const SpecialContext context(f.g, f.m.things, f.converted);
+    EXPECT_EQ(lineSpecialFacts(0, context, nullptr).facts.reason,
+              "sector 1 has no higher neighbouring floor: Hexen's floor would drop to height 0, Heretic's stays")
+        << special;
+  }
+  // The repeatable ones, used again at the top, differ so: listed.
+  Fixture f;
+  f.m.linedefs[0].special = 69;
+  f.m.linedefs[0].tag = 7;
+  f.build();
+  const SpecialContext context(f.g, f.m.things, f.converted);
+  EXPECT_EQ(lineSpecialFacts(0, context, nullptr).limits, std::vector<LimitKind>{LimitKind::nearestFloorTop});
+}
+
 TEST(LineSpecialBehaviour, ValuesTheTaggedSectorsMustShare) {
   // A second sector with tag 7 that drops otherwise: no one value fits.
   Fixture f;

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "driver/run.h"
-#include "files/posix_files.h"
+#include "files/host_files.h"
 #include "finish/finish.h"
 #include "support/fake_files.h"
 #include "support/fault_walk.h"
@@ -42,7 +42,7 @@ Bytes source() {
 ::testing::AssertionResult convertedInScratch(const std::string& table) {
   testing::writeFile("IN.WAD", source());
   testing::writeText("HEXEN.CS", table);
-  PosixFileSystem real;
+  HostFileSystem real;
   testing::CapturedConsole c;
   if (runConversion(real, c, {"IN.WAD", "CONV.WAD"}) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << c.text();
@@ -58,7 +58,7 @@ std::vector<std::string> leftovers() {
 TEST(FinishFaultWalk, EveryOperationOfARealRun) {
   testing::ScratchDirectory scratch(true);
   ASSERT_TRUE(convertedInScratch("[THINGS]\r\n79=8030\r\n"));
-  PosixFileSystem real;
+  HostFileSystem real;
   const Bytes in = testing::readFile("IN.WAD"), conv = testing::readFile("CONV.WAD");
   const Bytes old{'o', 'l', 'd'};
   std::string clean;
@@ -67,6 +67,7 @@ TEST(FinishFaultWalk, EveryOperationOfARealRun) {
     testing::FaultyFileSystem files(real, fault);
     testing::CapturedConsole c;
     const int code = runFinish(files, c, {"IN.WAD", "CONV.WAD", "FIN.WAD"});
+    files.closeLeftOpen();
     if (!fault) {
       EXPECT_EQ(code, 0) << c.text();
       EXPECT_NE(testing::readFile("FIN.WAD"), old);
@@ -89,9 +90,10 @@ TEST(FinishFaultWalk, EveryOperationOfARealRun) {
 }
 
 TEST(FinishIdentity, LinksToAnInputAreRefused) {
+  if (!testing::kSymbolicLinks) GTEST_SKIP() << testing::kNoSymbolicLinks;
   testing::ScratchDirectory scratch(true);
   ASSERT_TRUE(convertedInScratch(""));
-  PosixFileSystem real;
+  HostFileSystem real;
   const Bytes in = testing::readFile("IN.WAD"), conv = testing::readFile("CONV.WAD");
   fs::create_hard_link("IN.WAD", "HARD.WAD");
   fs::create_symlink("CONV.WAD", "SOFT.WAD");
@@ -108,9 +110,10 @@ TEST(FinishIdentity, LinksToAnInputAreRefused) {
 
 
 TEST(FinishIdentity, TheTableIsNoFinishedPath) {
+  if (!testing::kSymbolicLinks) GTEST_SKIP() << testing::kNoSymbolicLinks;
   testing::ScratchDirectory scratch(true);
   ASSERT_TRUE(convertedInScratch("[THINGS]\r\n79=8030\r\n"));
-  PosixFileSystem real;
+  HostFileSystem real;
   const Bytes table = testing::readFile("HEXEN.CS");
   fs::create_symlink("HEXEN.CS", "TABLE.WAD");
   fs::create_hard_link("HEXEN.CS", "HARDTABLE.WAD");
@@ -124,9 +127,10 @@ TEST(FinishIdentity, TheTableIsNoFinishedPath) {
 }
 
 TEST(FinishIdentity, TheWorkingCopyIsNoFinishedPath) {
+  if (!testing::kSymbolicLinks) GTEST_SKIP() << testing::kNoSymbolicLinks;
   testing::ScratchDirectory scratch(true);
   ASSERT_TRUE(convertedInScratch(""));
-  PosixFileSystem real;
+  HostFileSystem real;
   fs::create_directory("sub");
   fs::create_symlink("../$TMPWAD$.WAD", "sub/LINK.WAD");  // dangling: no run holds one now
   for (const char* finished : {"$TMPWAD$.WAD", "./$TMPWAD$.WAD", "sub/../$TMPWAD$.WAD", "sub/LINK.WAD"}) {
@@ -139,7 +143,7 @@ TEST(FinishIdentity, TheWorkingCopyIsNoFinishedPath) {
 
 // Runs out of memory at the first write: the finished file is the only one
 // kolvard-finish writes.
-class MemoryShortFileSystem final : public PosixFileSystem {
+class MemoryShortFileSystem final : public HostFileSystem {
  public:
   IoResult write(FileId, std::span<const std::uint8_t>) override { throw std::bad_alloc(); }
 };
@@ -159,16 +163,17 @@ TEST(FinishFaultWalk, OutOfMemoryWhileWritingLeavesNoTemporaryFile) {
 
 // Plants a link at the temporary name just after kolvard-finish looked for a
 // free one, as another process in a shared directory could.
-class RacingFileSystem final : public PosixFileSystem {
+class RacingFileSystem final : public HostFileSystem {
  public:
   bool exists(const std::string& path) override {
-    const bool there = PosixFileSystem::exists(path);
+    const bool there = HostFileSystem::exists(path);
     if (!there && path == ".FIN.WAD.finishing") fs::create_symlink("VICTIM", path);
     return there;
   }
 };
 
 TEST(FinishIdentity, ANameTakenAfterTheCheckIsNotWrittenThrough) {
+  if (!testing::kSymbolicLinks) GTEST_SKIP() << testing::kNoSymbolicLinks;
   testing::ScratchDirectory scratch(true);
   ASSERT_TRUE(convertedInScratch(""));
   testing::writeText("VICTIM", "keep");

@@ -10,6 +10,8 @@
 
 #include "driver/run.h"
 #include "finish/finish.h"
+#include "finish/map_finish.h"
+#include "finish/mapinfo.h"
 #include "support/fake_files.h"
 #include "support/wad_builder.h"
 
@@ -58,8 +60,8 @@ Object readObject(const Bytes& b) {
 }
 
 // Hexen's p-codes these scripts may use, with their operand counts.
-const std::map<std::int32_t, int> kOperands = {{1, 0},  {3, 1},  {9, 2},  {10, 3}, {11, 4}, {12, 5},
-                                               {13, 6}, {21, 0}, {29, 1}, {47, 1}, {56, 1}, {79, 1}};
+const std::map<std::int32_t, int> kOperands = {{1, 0},  {3, 1},  {9, 2},  {10, 3}, {11, 4}, {12, 5}, {13, 6},
+                                               {21, 0}, {26, 1}, {29, 1}, {47, 1}, {56, 1}, {60, 2}, {79, 1}};
 
 // The script's words from its offset to the next script or the directory,
 // each p-code checked to be one of the above with all its operands.
@@ -134,7 +136,7 @@ void expectKolvardsScripts(const Finished& f, std::size_t marker = 0) {
   EXPECT_TRUE(std::equal(conv.begin() + 8, conv.begin() + c.directory, fin.begin() + 8));
   for (const auto& [n, e] : c.scripts) EXPECT_EQ(o.scripts.at(n), e) << "script " << n;
   EXPECT_EQ(o.strings, c.strings);
-  EXPECT_EQ(o.scripts.size(), c.scripts.size() + (o.scripts.count(1201) ? 1 : 0) +
+  EXPECT_EQ(o.scripts.size(), c.scripts.size() + o.scripts.count(1201) + o.scripts.count(1202) +
                                   static_cast<std::size_t>(std::count_if(o.scripts.begin(), o.scripts.end(), [](const auto& s) {
                                     return s.first >= 220 && s.first < 249;
                                   })));
@@ -231,11 +233,11 @@ MapBuilder bossMap(std::int16_t boss) {
   return m;
 }
 
-// Each boss's script: count the dead (map variable 6) and, at the last,
-// the massacre and the floors. Opcodes: 47 INCMAPVAR, 29 PUSHMAPVAR, 3
-// PUSHNUMBER, 21 LT, 79 IFNOTGOTO, 1 TERMINATE.
+// Each boss's script: count the dead (map variable 6) against the bosses
+// spawned (map variable 7) and, at the last, the massacre and the floors.
+// Opcodes: 47 INCMAPVAR, 29 PUSHMAPVAR, 21 LT, 79 IFNOTGOTO, 1 TERMINATE.
 Words bossScript(std::int32_t offset, const Words& last) {
-  Words w = {47, 6, 29, 6, 3, 2, 21, 79, offset + 4 * 10, 1};  // the jump lands behind TERMINATE
+  Words w = {47, 6, 29, 6, 29, 7, 21, 79, offset + 4 * 10, 1};  // the jump lands behind TERMINATE
   w.insert(w.end(), last.begin(), last.end());
   w.push_back(1);
   return w;
@@ -250,11 +252,12 @@ TEST(MapScripts, EachBossKind) {
   } cases[] = {
       // E1: no massacre; Floor_LowerToNearest(1, 8) on the floors, tagged 1 now.
       {"E1M8", 6, false, {10, 22, 1, 8}},
-      // E2-E5: Thing_Destroy(1) on the monsters given thing id 1 first.
-      {"E2M8", 9, false, {9, 133, 1, 10, 22, 1, 8}},
-      {"E3M8", 7, true, {9, 133, 1, 10, 22, 1, 8}},
-      {"E4M8", 6, false, {9, 133, 1, 10, 22, 1, 8}},
-      {"E5M8", 9, false, {9, 133, 1, 10, 22, 1, 8}},
+      // E2-E5: Thing_Destroy(2) on the monsters given thing id 2 first (the
+      // bosses have 1).
+      {"E2M8", 9, false, {9, 133, 2, 10, 22, 1, 8}},
+      {"E3M8", 7, true, {9, 133, 2, 10, 22, 1, 8}},
+      {"E4M8", 6, false, {9, 133, 2, 10, 22, 1, 8}},
+      {"E5M8", 9, false, {9, 133, 2, 10, 22, 1, 8}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marker);
@@ -263,6 +266,10 @@ TEST(MapScripts, EachBossKind) {
     const Bytes b = f.behavior();
     const Object o = readObject(b);
     EXPECT_FALSE(o.scripts.count(1201));
+    // Open script 202: ThingCount(0, 1) of the bosses spawned into map
+    // variable 7 (60 THINGCOUNTDIRECT, 26 ASSIGNMAPVAR).
+    ASSERT_TRUE(o.scripts.count(1202));
+    EXPECT_EQ(code(b, o, 1202), (Words{60, 0, 1, 26, 7, 1}));
     for (std::int32_t n : {220, 221}) {
       ASSERT_TRUE(o.scripts.count(n)) << n;
       EXPECT_EQ(code(b, o, n), bossScript(o.scripts.at(n).offset, c.last)) << n;
@@ -281,11 +288,52 @@ TEST(MapScripts, EachBossKind) {
         EXPECT_EQ(t[i].special, 80);  // ACS_Execute(script, this map)
         EXPECT_EQ(t[i].args, (std::array<std::uint8_t, 5>{script, 0, 0, 0, 0}));
       }
-      EXPECT_EQ(t[i].tid, 0);
+      EXPECT_EQ(t[i].tid, 1);
     }
-    EXPECT_EQ(t[3].tid, std::string(c.marker) == "E1M8" ? 0 : 1);
+    EXPECT_EQ(t[3].tid, std::string(c.marker) == "E1M8" ? 0 : 2);
     EXPECT_NE(f.console.find("Boss floors: Heretic lowers the 2 sectors tagged 666"), std::string::npos) << f.console;
   }
+}
+
+TEST(MapScripts, TheFinishedLayoutPassesTheChecks) {
+  // A larger BEHAVIOR in E1M1, none in E1M2, the MAPINFO at the end: the
+  // lumps back to back, the directory behind them, the source's entries.
+  testing::WadBuilder wad;
+  litMap({{1}, {8}, {10}}).addTo(wad, "E1M1");
+  litMap({}).addTo(wad, "E1M2");
+  const Bytes source = wad.build();
+  const Finished f = finishWad(source);
+  EXPECT_GT(f.behavior().size(), f.conv.lump(11).size());
+  EXPECT_EQ(f.behavior(12), f.conv.lump(23));
+  EXPECT_EQ(layoutMismatch(f.fin.header, f.fin.directory, static_cast<std::int64_t>(f.fin.bytes.size())), std::nullopt);
+  EXPECT_EQ(finishedMismatch(parseWad(source).directory, f.fin.directory), std::nullopt);
+  // A second MAPINFO makes it no finish of the source.
+  std::vector<LumpEntry> twice = f.fin.directory;
+  twice.push_back(twice.back());
+  EXPECT_NE(finishedMismatch(parseWad(source).directory, twice), std::nullopt);
+}
+
+TEST(MapScripts, AConvertedBehaviorThatTakesNoScriptIsListed) {
+  testing::FakeFileSystem fs;
+  fs.files["SOURCE.WAD"] = wadOf(litMap({{1}}));
+  fs.files["HEXEN.CS"] = defaultTable();
+  testing::CapturedConsole kolvardConsole, console;
+  ASSERT_EQ(runConversion(fs, kolvardConsole, {"SOURCE.WAD", "CONV.WAD"}), 0);
+  // The converted PWAD again, its BEHAVIOR's directory offset out of the lump.
+  const ParsedWad conv = parseWad(fs.files.at("CONV.WAD"));
+  testing::WadBuilder edited;
+  for (std::size_t i = 0; i < conv.directory.size(); ++i) {
+    Bytes lump = conv.lump(i);
+    if (conv.name(i) == "BEHAVIOR") lump[5] = 0x7F;
+    edited.lump(conv.directory[i].name, lump);
+  }
+  fs.files["CONV.WAD"] = edited.build();
+  ASSERT_EQ(runFinish(fs, console, {"SOURCE.WAD", "CONV.WAD", "FIN.WAD"}), 0) << console.text();
+  const ParsedWad fin = parseWad(fs.files.at("FIN.WAD"));
+  EXPECT_EQ(fin.lump(11), parseWad(fs.files.at("CONV.WAD")).lump(11));
+  EXPECT_EQ(unpack<Sector>(fin.lump(8))[1].tag, 0);
+  EXPECT_NE(console.text().find("no script: the converted BEHAVIOR takes none"), std::string::npos) << console.text();
+  EXPECT_NE(console.text().find("the converted BEHAVIOR is not kolvard's script lump"), std::string::npos);
 }
 
 TEST(MapScripts, ABossMapWithoutItsBossIsListed) {

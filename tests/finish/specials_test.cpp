@@ -116,7 +116,9 @@ TEST(FinishSpecials, EverySpecialItsExactRecord) {
   };
   for (const Row& r : kTagged) {
     carriers.push_back({carrier(r.special, tag), &r});
-    box(m, room, static_cast<std::int16_t>(40 * tag), 1000, tag, 64);
+    // The floors raised to the next floor lie below the room's, which Hexen's
+    // search needs (with no higher floor it gives height 0).
+    box(m, room, static_cast<std::int16_t>(40 * tag), 1000, tag, r.hexen == 25 ? -64 : 64);
     ++tag;
   }
   for (std::int16_t s : kAsConverted) {
@@ -124,6 +126,14 @@ TEST(FinishSpecials, EverySpecialItsExactRecord) {
     box(m, room, static_cast<std::int16_t>(40 * tag), 1000, tag, 64);
     ++tag;
   }
+  // Tag 0 names every untagged sector, a door sector kolvard tagged no
+  // more; a tag past 255 no byte names: both stay as converted.
+  for (int special : {2, 18, 62, 73, 103}) {
+    const auto s = static_cast<std::int16_t>(special);
+    unchanged.push_back({carrier(s, 0), s});
+    unchanged.push_back({carrier(s, 300), s});
+  }
+  box(m, room, 3900, 1000, 300, 64);
   // Manual doors: each on a sector of its own behind it.
   const struct {
     std::int16_t special;
@@ -289,6 +299,54 @@ TEST(FinishSpecials, TeleportWithItsLandingInTheSecondTaggedSector) {
   EXPECT_NE(f.things[1].tid, 0);
   EXPECT_EQ(static_cast<std::uint16_t>(f.finished[12].flags), 0x0001);
   EXPECT_NE(f.console.text().find("    teleports       1\r\n"), std::string::npos) << f.console.text();
+}
+
+}  // namespace
+}  // namespace kolvard
+
+namespace kolvard {
+namespace {
+
+// What Hexen cannot do is listed once per kind, with its lines.
+TEST(FinishSpecials, WhatHexenCannotDoListedOncePerKind) {
+  MapBuilder m;
+  const std::int16_t room = m.room(0, 0, 1024, 1024);
+  box(m, room, 100, 100, 0);
+  HereticLinedef& door = m.linedefs[4];  // the room in front, the box behind
+  std::swap(door.frontSide, door.backSide);
+  std::swap(door.v1, door.v2);
+  door.special = 1;
+  box(m, room, 300, 100, 5, -64);
+  m.linedefs[0].special = 16;  // closes the door, which opens again after 30 s
+  m.linedefs[0].tag = 5;
+  m.linedefs[1].special = 76;
+  m.linedefs[1].tag = 5;
+  m.linedefs[2].special = 22;  // raises the floor and takes the front sector's flat
+  m.linedefs[2].tag = 5;
+  const Finished f(m);
+  const std::string& text = f.console.text();
+  const char* const expected =
+      "  Hexen cannot do as Heretic:\r\n"
+      "    monsters trigger these lines in Heretic (doors 1 and 4, teleports, a\r\n"
+      "      monster's hitscan on 46); Hexen lets monsters trigger only monster-cross\r\n"
+      "      lines:\r\n"
+      "      line 4 (100,132)-(100,100) special 1 tag 0\r\n"
+      "    using these doors while they are open closes them in Heretic; Hexen's door\r\n"
+      "      goes on as it was:\r\n"
+      "      line 4 (100,132)-(100,100) special 1 tag 0\r\n"
+      "    these doors open again after 30 s in Heretic; Hexen has no such door:\r\n"
+      "      line 0 (0,0)-(0,1024) special 16 tag 5\r\n"
+      "      line 1 (0,1024)-(1024,1024) special 76 tag 5\r\n"
+      "    Heretic uses these once-only lines up even when nothing moves; Hexen keeps\r\n"
+      "      them until they work:\r\n"
+      "      line 2 (1024,1024)-(1024,0) special 22 tag 5\r\n"
+      "    these floors take another flat (and sector special) in Heretic; Hexen's keep\r\n"
+      "      theirs:\r\n"
+      "      line 2 (1024,1024)-(1024,0) special 22 tag 5\r\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  // 16 and 76 stay as kolvard converted them, and are not listed again.
+  EXPECT_EQ(f.finished[0].special, f.converted[0].special);
+  EXPECT_EQ(text.find("Not fixed:"), std::string::npos) << text;
 }
 
 }  // namespace

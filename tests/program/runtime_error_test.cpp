@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "driver/run.h"
-#include "files/posix_files.h"
+#include "files/host_files.h"
 #include "finish/finish.h"
 #include "program/program.h"
 #include "report/report.h"
@@ -50,7 +50,7 @@ TEST(RuntimeError, EveryExceptionHasTheLineOfItsKind) {
 }
 
 // The real disk, but the first question a program asks of it throws.
-class ThrowingFileSystem final : public PosixFileSystem {
+class ThrowingFileSystem final : public HostFileSystem {
  public:
   explicit ThrowingFileSystem(std::function<void()> raise) : raise_(std::move(raise)) {}
   bool exists(const std::string&) override {

@@ -131,6 +131,13 @@ TEST(LocatedFindings, EachFixtureShowsItsFinding) {
        "Give the lines special 13 Door_LockedRaise(0, 16, 0, 1), use.\n"
        "  line 12 (64,64)-(64,128) special 32 tag 0\n"
        "  line 13 (64,128)-(64,64) special 32 tag 0\n"},
+      {"a blue-key door without a back side",
+       [](Fixture& f) { f.map.line(f.a, f.b, 0, -1, 26); }, "E1M1", {}, kTable,
+       "key-door / source / 1\n"
+       "Key door special 26 (DR blue-key door) becomes a door that opens without the blue key.\n"
+       "Give the line a back side on the door's sector, for kolvard-finish to lock the door.\n"
+       "  line 4 (64,64)-(64,128) special 26 tag 0: the line has no back side on a sector: no door to open\n",
+       {"inert-door"}},
       {"a yellow-key door the table has no key for",
        [](Fixture& f) {
          const auto door = f.map.room(512, 0, 640, 256);
@@ -514,6 +521,68 @@ TEST(FinishedReport, OnlyWhatStillStands) {
   finished = run.standing("FIN.WAD");
   EXPECT_NE(std::find(finished.begin(), finished.end(), fixedByFinish[0]), finished.end());
   EXPECT_EQ(finished.size(), standing.size() + 1);
+}
+
+TEST(FinishedReport, LineSpecialsTheFinishSettlesNoLongerStand) {
+  testing::FakeFileSystem fs;
+  Fixture f;
+  const auto lift = f.map.room(512, 0, 640, 256, 6);      // sector 1, floor 64 below
+  f.map.sectors[static_cast<std::size_t>(lift)].floorHeight = 64;
+  f.map.room(768, 0, 896, 256, 9);                        // sector 2: tag 9, no landing
+  f.map.room(1024, 0, 1152, 256, 9);                      // sector 3: tag 9, the landing
+  f.map.thing(1100, 100, 14);
+  const auto door = f.map.room(1280, 0, 1408, 256);       // sector 4
+  f.map.line(f.a, f.b, 0, f.map.side(door), 1);           // line 20: manual door
+  f.map.line(f.a, f.b, 0, -1, 46, 6);                     // line 21: shot door on a wall, inert as converted
+  f.map.line(f.a, f.b, 0, -1, 39, 9);                     // line 22: teleport made inert
+  f.map.line(f.a, f.b, 0, -1, 16, 6);                     // line 23: a door that opens again after 30 s
+  // The lift's line faces sector 1 from sector 0: it drops to sector 0's floor.
+  f.map.line(f.map.vertex(512, 64), f.map.vertex(512, 128), f.map.side(lift), f.map.side(0), 0);  // line 24
+  f.map.line(f.a, f.b, 0, -1, 88, 6);                     // line 25: lift
+  testing::WadBuilder wad;
+  f.map.addTo(wad, "E1M1");
+  wad.lump("MAPINFO");
+  fs.files["SRC.WAD"] = wad.build();
+  fs.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
+  testing::CapturedConsole console;
+  ASSERT_EQ(runConversion(fs, console, {"SRC.WAD", "CONV.WAD"}), 0) << console.text();
+  ASSERT_EQ(runFinish(fs, console, {"SRC.WAD", "CONV.WAD", "FIN.WAD"}), 0) << console.text();
+
+  auto report = [&](const std::string& finished) {
+    ReadOnlyOverlay files(fs);
+    std::string refusal;
+    Report r = buildReport(files, ReportRequest{"SRC.WAD", finished}, refusal);
+    EXPECT_EQ(refusal, "");
+    return r;
+  };
+  auto fixes = [](const Report& r) {
+    std::set<std::int64_t> lines;
+    for (const Finding& x : r.maps.at(0).findings)
+      if (x.kind == FindingKind::lineSpecial && x.by == FixBy::finish)
+        for (const FindingPlace& p : x.places) lines.insert(p.line.index);
+    return lines;
+  };
+  const Report converted = report("");
+  EXPECT_EQ(fixes(converted), (std::set<std::int64_t>{20, 21, 22, 25}));
+  EXPECT_EQ(summarise(converted.maps.at(0)).lineSpecials, 4);
+  EXPECT_EQ(summarise(converted.maps.at(0)).inertTeleports, 1);
+  EXPECT_EQ(summarise(converted.maps.at(0)).inertDoors, 1);  // 46 taken for a manual door without a back side
+
+  const Report finished = report("FIN.WAD");
+  EXPECT_TRUE(fixes(finished).empty());
+  const Summary s = summarise(finished.maps.at(0));
+  EXPECT_EQ(s.lineSpecials, 0);
+  EXPECT_EQ(s.inertTeleports, 0);
+  EXPECT_EQ(s.inertDoors, 0);
+  // What Hexen cannot do stands, and counts for nothing.
+  bool reopening = false;
+  for (const Finding& x : finished.maps.at(0).findings)
+    if (x.kind == FindingKind::lineSpecial) {
+      EXPECT_EQ(x.by, FixBy::none) << x.title;
+      EXPECT_EQ(x.count, 0) << x.title;
+      reopening = reopening || x.title.find("open again after 30 s") != std::string::npos;
+    }
+  EXPECT_TRUE(reopening);
 }
 
 TEST(FinishedReport, CountsAndCommandLine) {

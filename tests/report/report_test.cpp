@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/run.h"
-#include "files/posix_files.h"
+#include "files/host_files.h"
 #include "files/read_only_overlay.h"
 #include "support/fake_files.h"
 #include "support/fault_walk.h"
@@ -67,7 +67,7 @@ class ReportRun : public ::testing::Test {
 };
 
 TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
-  PosixFileSystem disk;
+  HostFileSystem disk;
   ReadOnlyOverlay files(disk);
   const Report report = buildReport(files, "SRC.WAD");
   EXPECT_EQ(readFile("SRC.WAD"), fixture());
@@ -104,7 +104,7 @@ TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
 
   // The converted target shows the same inert lines.
   testing::CapturedConsole console;
-  PosixFileSystem real;
+  HostFileSystem real;
   ASSERT_EQ(runConversion(real, console, {"SRC.WAD", "OUT.WAD"}), 0);
   const testing::ParsedWad out = testing::parseWad(readFile("OUT.WAD"));
   const auto lines = testing::unpack<HexenLinedef>(out.lump(2));
@@ -142,7 +142,7 @@ TEST_F(ReportRun, ReusedLandingIdsPastTwoHundredFiftyFive) {
   testing::WadBuilder wad;
   map.addTo(wad, "E1M1");
   writeFile("SRC.WAD", wad.build());
-  PosixFileSystem disk;
+  HostFileSystem disk;
   ReadOnlyOverlay files(disk);
   const Report report = buildReport(files, "SRC.WAD");
   EXPECT_EQ(findingLists(report.maps.at(0)).reusedLandingIds, 45);
@@ -154,16 +154,18 @@ TEST_F(ReportRun, FailuresEndAsInKolvard) {
     SCOPED_TRACE(missing);
     fs::remove(missing);
     testing::CapturedConsole reportConsole, convertConsole;
-    PosixFileSystem real;
+    HostFileSystem host;
+    testing::FaultyFileSystem real(host);  // no fault: it closes what the failed runs leave open
     ReadOnlyOverlay files(real);
     const int reportCode = runReport(files, reportConsole, {"SRC.WAD"});
     const int convertCode = runConversion(real, convertConsole, {"SRC.WAD", "OUT.WAD"});
+    real.closeLeftOpen();
     EXPECT_EQ(reportCode, convertCode);
     const std::string last = convertConsole.text().substr(convertConsole.text().rfind("\r\n", convertConsole.text().size() - 3) + 2);
     EXPECT_TRUE(reportConsole.text().ends_with(last)) << reportConsole.text() << " / " << last;
   }
   testing::CapturedConsole console;
-  PosixFileSystem disk;
+  HostFileSystem disk;
   ReadOnlyOverlay files(disk);
   EXPECT_EQ(runReport(files, console, {}), 1);
   EXPECT_NE(console.text().find("Usage: kolvard-report [--json] [--all] [--strict] [--finished <finished_wad>]\r\n"),
@@ -175,7 +177,7 @@ TEST_F(ReportRun, TextFitsEightyColumns) {
   const std::string longName = "maps/" + std::string(90, 'n') + "/SRC.WAD";
   fs::create_directories(fs::path(longName).parent_path());
   fs::copy_file("SRC.WAD", longName);
-  PosixFileSystem disk;
+  HostFileSystem disk;
   ReadOnlyOverlay files(disk);
   const std::string text = reportText(buildReport(files, longName), true);
   std::size_t lines = 0;
@@ -242,7 +244,7 @@ TEST_F(ReportRun, CommandLine) {
     SCOPED_TRACE(c.what);
     testing::writeText("HEXEN.CS", c.table);
     testing::CapturedConsole console;
-    PosixFileSystem disk;
+    HostFileSystem disk;
     ReadOnlyOverlay files(disk);
     EXPECT_EQ(runReport(files, console, c.arguments), c.code);
     EXPECT_TRUE(console.text().starts_with(c.starts)) << console.text().substr(0, 300);
@@ -250,7 +252,7 @@ TEST_F(ReportRun, CommandLine) {
   // The strict run says why: nothing but the warnings of a clean source.
   testing::writeText("HEXEN.CS", cleanTable);
   testing::CapturedConsole console;
-  PosixFileSystem disk;
+  HostFileSystem disk;
   ReadOnlyOverlay files(disk);
   EXPECT_EQ(runReport(files, console, {"CLEAN.WAD"}), 0);
   EXPECT_TRUE(console.text().ends_with("  Summary: nothing to do.\r\n\r\nTotal over 1 map: nothing to do.\r\n"))
@@ -265,7 +267,7 @@ testing::FakeFileSystem fakeFiles() {
 }
 
 TEST_F(ReportRun, OverTheFakeFileSystemAsOnDiskWritingNothing) {
-  PosixFileSystem disk;
+  HostFileSystem disk;
   ReadOnlyOverlay onDisk(disk);
   const std::string expected = reportJson(buildReport(onDisk, "SRC.WAD"));
   testing::FakeFileSystem fake = fakeFiles();
@@ -326,7 +328,7 @@ TEST(SampleReport, PlacesAreWhereTheTargetHasThem) {
   testing::ScratchDirectory scratch(true);
   fs::copy_file(std::string(KOLVARD_DATA_DIR) + "/sample/SAMPLE.WAD", "SAMPLE.WAD");
   fs::copy_file(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", "HEXEN.CS");
-  PosixFileSystem disk;
+  HostFileSystem disk;
   ReadOnlyOverlay files(disk);
   const Report report = buildReport(files, "SAMPLE.WAD");
   testing::CapturedConsole console;

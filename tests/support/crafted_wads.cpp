@@ -27,7 +27,9 @@ std::string marker(int n) {
 MapBuilder randomMap(int lines) {
   MapBuilder map;
   Random random;
-  for (int s = 0; s < 1024; ++s) map.sector(s % 2 ? "NOSUCHFL" : "FLOOR00", "FLAT504", 0, s % 7 == 0 ? 9 : 0);
+  // Secrets (fixed by kolvard-finish) and weak lava (listed by it, located).
+  for (int s = 0; s < 1024; ++s)
+    map.sector(s % 2 ? "NOSUCHFL" : "FLOOR00", "FLAT504", 0, s % 7 == 0 ? 9 : s % 11 == 0 ? 5 : 0);
   for (int s = 0; s < 2048; ++s) map.side(s16(s % 1024));
   const int vertexes = std::min(32000, std::max(2, lines));
   for (int v = 0; v < vertexes; ++v)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <optional>
 
 #include "files/files.h"
@@ -45,28 +46,36 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<Fault> fault;
   std::map<Op, int> calls;
 
+  // Closes what a failed run left open, as its process's end would: many
+  // runs share the test's process, and on Windows an open file keeps its
+  // name (and the working copy its lock) from the next run and the checks.
+  void closeLeftOpen() {
+    for (const int handle : open_) inner_.close(FileId{handle});
+    open_.clear();
+  }
+
   bool exists(const std::string& path) override { return inner_.exists(path); }
   bool sameFile(const std::string& a, const std::string& b) override { return inner_.sameFile(a, b); }
   OpenResult open(const std::string& path, OpenMode mode) override {
     if (int e = injected(Op::open)) return {e, {}};
-    return inner_.open(path, mode);
+    return opened(inner_.open(path, mode));
   }
   OpenResult create(const std::string& path) override {
     if (int e = injected(Op::create)) return {e, {}};
-    return inner_.create(path);
+    return opened(inner_.create(path));
   }
   // Counted and failed as a create.
   OpenResult createNew(const std::string& path) override {
     if (int e = injected(Op::create)) return {e, {}};
-    return inner_.createNew(path);
+    return opened(inner_.createNew(path));
   }
   OpenResult openOrCreate(const std::string& path) override {
     if (int e = injected(Op::openOrCreate)) return {e, {}};
-    return inner_.openOrCreate(path);
+    return opened(inner_.openOrCreate(path));
   }
   OpenResult duplicate(FileId f) override {
     if (int e = injected(Op::duplicate)) return {e, {}};
-    return inner_.duplicate(f);
+    return opened(inner_.duplicate(f));
   }
   FileStatus status(FileId f) override {
     if (int e = injected(Op::status)) return {e};
@@ -101,6 +110,7 @@ class FaultyFileSystem final : public FileSystem {
     return inner_.size(f);
   }
   IoResult close(FileId f) override {
+    open_.erase(f.handle);
     if (int e = injected(Op::close)) {
       inner_.close(f);  // the descriptor goes either way, as with a failing close(2)
       return {e, 0};
@@ -122,11 +132,16 @@ class FaultyFileSystem final : public FileSystem {
   }
 
  private:
+  OpenResult opened(OpenResult r) {
+    if (r.error == 0 && r.file.handle != -1) open_.insert(r.file.handle);
+    return r;
+  }
   int injected(Op op) {
     const int n = ++calls[op];
     return fault && fault->op == op && fault->nth == n ? fault->code : 0;
   }
   FileSystem& inner_;
+  std::set<int> open_;
 };
 
 }  // namespace kolvard::testing

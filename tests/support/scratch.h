@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -25,14 +26,33 @@ inline void writeFile(const std::filesystem::path& p, const Bytes& b) {
 
 inline void writeText(const std::filesystem::path& p, const std::string& s) { writeFile(p, Bytes(s.begin(), s.end())); }
 
-// A fresh directory under /tmp, removed with everything in it at the end;
-// with `enter`, also the current directory meanwhile.
+// Whether the test can make symbolic links: mingw-w64's std::filesystem
+// makes none on Windows, and wine's CreateSymbolicLinkW makes nothing either.
+#ifdef _WIN32
+inline constexpr bool kSymbolicLinks = false;
+#else
+inline constexpr bool kSymbolicLinks = true;
+#endif
+inline constexpr const char* kNoSymbolicLinks = "no symbolic links on this host (Windows under wine)";
+
+// A fresh directory under /tmp (the user's temporary folder on Windows),
+// removed with everything in it at the end; with `enter`, also the current
+// directory meanwhile.
 class ScratchDirectory {
  public:
   explicit ScratchDirectory(bool enter = false) {
+#ifdef _WIN32
+    std::random_device seed;
+    for (int attempt = 0;; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() / ("kolvard-test-" + std::to_string(seed()));
+      if (std::filesystem::create_directory(path_)) break;
+      if (attempt == 100) throw std::runtime_error("no scratch directory");
+    }
+#else
     char pattern[] = "/tmp/kolvard-test-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
     path_ = pattern;
+#endif
     if (enter) {
       previous_ = std::filesystem::current_path();
       std::filesystem::current_path(path_);
