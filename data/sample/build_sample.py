@@ -59,8 +59,9 @@ EDGES = {
     ((320, 848), (320, 976)): (97, 7, "north", None),
     ((192, 976), (320, 976)): (97, 7, "north", None),
     ((192, 848), (192, 976)): (97, 7, "north", None),
-    # walking up to the lift lowers it (tag 6)
-    ((976, 752), (976, 816)): (88, 6, "east", METAL),
+    # using the lift's face lowers it (tag 6): a walk-over line there could
+    # never be crossed from below, the lift standing 128 units high
+    ((976, 752), (976, 816)): (62, 6, "east", METAL),
     # Heretic's exit switch: Hexen has no such special
     ((1296, 720), (1296, 784)): (11, 0, "ledge", SWITCH),
 }

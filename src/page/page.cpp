@@ -42,6 +42,14 @@ constexpr KindInfo kKinds[kMarkKindCount] = {
     {"map", "map-wide", KindShape::none, "#555555", false},
 };
 
+// A row left out would stand as an empty one at the end.
+constexpr bool everyKindHasRow() {
+  for (const KindInfo& k : kKinds)
+    if (k.key == nullptr || k.legend == nullptr || k.colour == nullptr) return false;
+  return true;
+}
+static_assert(everyKindHasRow(), "one row per MarkKind, in its order");
+
 // Indices of a grouped finding's places listed before "and N more".
 constexpr std::size_t kListedGroupPlaces = 12;
 // Places of a finding listed open; more start folded.
@@ -203,6 +211,10 @@ std::string placeCount(const PageFinding& f) {
   return plural(static_cast<std::int64_t>(f.places.size()), subjectName(subject));
 }
 
+// Cosmetic findings and those kolvard-finish fixes wait until the page is
+// asked to show everything.
+bool quiet(const PageFinding& f) { return f.grade == Grade::cosmetic || f.finishFixes; }
+
 std::string placeName(const Place& p) {
   if (p.subject == PlaceSubject::map) return "the map";
   return std::string(subjectName(p.subject)) + " " + std::to_string(p.index);
@@ -261,6 +273,8 @@ class PageWriter {
       out_ += "</ul>\n";
     }
     mapTable();
+    out_ += "<p class=\"showall\"><label><input type=\"checkbox\" id=\"all\"> Show everything: also cosmetic "
+            "findings, and the places of those kolvard-finish fixes (folded until then)</label></p>\n";
     out_ += "</header>\n";
   }
 
@@ -372,7 +386,7 @@ class PageWriter {
         for (std::size_t p = 0; p < finding.places.size(); ++p) {
           const Place& place = finding.places[p];
           if (ids[f][p] < 0 || anchorShape(place.anchor) != layer) continue;
-          openMark(m, ids[f][p], info, shapeClass(place.anchor));
+          openMark(m, ids[f][p], info, std::string(shapeClass(place.anchor)) + (quiet(finding) ? " q" : ""));
           appendAnchor(out_, place.anchor);
           out_ += "\"/>\n";
         }
@@ -381,7 +395,7 @@ class PageWriter {
         const auto first = std::find_if(finding.places.begin(), finding.places.end(),
                                         [](const Place& p) { return drawn(p.anchor); });
         if (anchorShape(first->anchor) != layer) continue;
-        openMark(m, ids[f].front(), info, std::string(shapeClass(first->anchor)) + " G");
+        openMark(m, ids[f].front(), info, std::string(shapeClass(first->anchor)) + " G" + (quiet(finding) ? " q" : ""));
         // A line or sector named twice (two fields of one sidedef, a floor
         // and a ceiling) is drawn once.
         std::set<std::tuple<int, std::int64_t, std::int64_t, std::int64_t, std::int64_t>> drawnAnchors;
@@ -431,17 +445,23 @@ class PageWriter {
       out_ += "<p>Nothing to do in this map.</p></div>\n";
       return;
     }
+    const auto waiting = std::count_if(map.findings.begin(), map.findings.end(), quiet);
+    if (waiting != 0)
+      out_ += "<p class=\"waiting\">" + plural(waiting, "finding") +
+              " cosmetic or fixed by kolvard-finish, folded or hidden: Show everything (at the top) opens them.</p>\n";
     out_ += "<ol class=\"findings\">\n";
     for (std::size_t f = 0; f < map.findings.size(); ++f) {
       const PageFinding& finding = map.findings[f];
       const bool each = kindInfo(finding.kind).markEach;
-      out_ += "<li class=\"finding\"";
+      out_ += "<li class=\"finding g-" + std::string(gradeKey(finding.grade)) +
+              (finding.grade == Grade::cosmetic ? " cos" : "") + (finding.finishFixes ? " fx" : "") + "\"";
       if (!each && ids[f].front() >= 0) {
         out_ += " id=\"f" + mapId + "-";
         appendInt(out_, ids[f].front());
         out_ += '"';
       }
-      out_ += "><div class=\"head\">" + swatch(finding.kind);
+      out_ += "><div class=\"head\"><span class=\"gr\" title=\"" + std::string(gradeWords(finding.grade)) + "\">" +
+              std::string(gradeKey(finding.grade)) + "</span>" + swatch(finding.kind);
       if (!each && ids[f].front() >= 0) {
         out_ += "<a href=\"#m" + mapId + "-";
         appendInt(out_, ids[f].front());
@@ -568,6 +588,24 @@ void appendAscii(std::string& out, char c) {
 }
 
 }  // namespace
+
+std::string_view gradeKey(Grade grade) {
+  switch (grade) {
+    case Grade::stops: return "stops";
+    case Grade::differs: return "differs";
+    case Grade::cosmetic: return "cosmetic";
+  }
+  return "differs";
+}
+
+std::string_view gradeWords(Grade grade) {
+  switch (grade) {
+    case Grade::stops: return "The map cannot be finished, or Hexen stops on it";
+    case Grade::differs: return "It plays differently from Heretic";
+    case Grade::cosmetic: return "Cosmetic";
+  }
+  return "";
+}
 
 const KindInfo& kindInfo(MarkKind kind) {
   const auto k = static_cast<std::size_t>(kind);

@@ -78,6 +78,16 @@ enum class MarkKind : std::uint8_t {
 };
 inline constexpr std::size_t kMarkKindCount = static_cast<std::size_t>(MarkKind::mapWide) + 1;
 
+// What a finding costs the player, worst first. The page opens the first two
+// grades; the text lists them in this order.
+enum class Grade : std::uint8_t {
+  stops,     // the map cannot be finished, or Hexen stops on it
+  differs,   // it plays differently from Heretic
+  cosmetic,  // it only looks different
+};
+std::string_view gradeKey(Grade grade);    // "stops", "differs", "cosmetic"
+std::string_view gradeWords(Grade grade);  // "The map cannot be finished, or Hexen stops on it", ...
+
 enum class KindShape : std::uint8_t { line, area, point, none };
 
 struct KindInfo {
@@ -112,6 +122,10 @@ struct PageFinding {
   std::vector<std::string> notes{};
   // The places the summary counts (a stair's steps do not); -1: all of them.
   std::int64_t count = -1;
+  Grade grade = Grade::differs;
+  // kolvard-finish makes its fix: folded, its marks hidden, until the page
+  // is asked to show everything (as cosmetic findings are).
+  bool finishFixes = false;
 };
 
 struct PageMap {

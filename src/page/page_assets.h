@@ -52,6 +52,17 @@ summary{cursor:pointer;color:#444}
 .legend .tg{cursor:pointer;user-select:none}
 .legend .off{opacity:.45}
 .marks .G{visibility:hidden;pointer-events:none;stroke-width:2px}
+.gr{display:inline-block;font-size:.78em;line-height:1.3;padding:0 .35em;margin-right:.4em;border-radius:3px;color:#fff;background:#767676}
+.g-stops .gr{background:#b3001b}
+.g-differs .gr{background:#8a5300}
+.showall{margin:.6em 0}
+body:not(.all) .finding.cos{display:none}
+body:not(.all) .finding.fx>.places,body:not(.all) .finding.fx>details,body:not(.all) .finding.fx>.idx{display:none}
+body:not(.all) .finding.fx .head>.fix,body:not(.all) .finding.fx .head>.note{display:none}
+body:not(.all) .plan .marks .q{display:none}
+body:not(.all) .plan .marks .q.hi{display:inline}
+body.all .waiting{display:none}
+.waiting{color:#444;font-size:.9em;margin:0 0 .4em}
 )css";
 
 // After the kind rules: a highlighted mark shows even when its kind is hidden.
@@ -64,6 +75,15 @@ inline constexpr const char* kPageStyleLast = R"css(.plan .marks path.hi{visibil
 inline constexpr const char* kPageScript = R"js((function () {
   'use strict';
   var shown = null, pinned = null, dragged = false;
+  // Show everything: cosmetic findings and what kolvard-finish fixes; the
+  // fragment #all opens the page so.
+  var all = document.getElementById('all');
+  function showAll() { document.body.classList.toggle('all', all.checked); }
+  if (all) {
+    if (location.hash === '#all') all.checked = true;
+    all.addEventListener('change', showAll);
+    showAll();
+  }
   function pair(id) { return [document.getElementById('m' + id), document.getElementById('f' + id)]; }
   function mark(id, on) { pair(id).forEach(function (e) { if (e) e.classList.toggle('hi', on); }); }
   function describe(id) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "locate/locate.h"
+#include "page/page.h"
 
 namespace kolvard {
 
@@ -36,6 +39,19 @@ enum class FindingKind {
   sameHexenMap,         // two source maps become the same MAPxx
   lineSpecial,          // a line special that acts otherwise than in Heretic, or that Hexen cannot do so
 };
+inline constexpr std::size_t kFindingKindCount = static_cast<std::size_t>(FindingKind::lineSpecial) + 1;
+
+// One row per kind: everything the text, the JSON, the page and the counts
+// say of a kind. Adding a kind is its enum value, its row and its producer.
+struct FindingKindInfo {
+  FindingKind kind;
+  std::string_view key;    // the JSON's "kind" and the key of its count ("default-texture")
+  std::string_view words;  // the summary's words in the text ("default textures")
+  Grade grade;
+  MarkKind mark;  // its colour, mark and legend on the page
+};
+const FindingKindInfo& findingKindInfo(FindingKind kind);
+std::span<const FindingKindInfo> findingKinds();
 
 // The stable key of a kind, as the JSON names it ("default-texture", ...).
 std::string_view findingKey(FindingKind kind);
@@ -53,6 +69,23 @@ std::string fixByText(FixBy by);        // "kolvard-finish makes this fix.", ...
 
 enum class PlaceKind { line, sector, sidedef, thing, lump };
 
+// Why a teleport or door line was left inert.
+enum class InertReason { noSector, noLanding, landingUnresolved, noBackSide, outsideLump, noTagLeft };
+inline constexpr std::size_t kInertReasonCount = static_cast<std::size_t>(InertReason::noTagLeft) + 1;
+// A stable key for the reason ("no-sector", ...) and its text for people.
+const char* reasonKey(InertReason reason);
+const char* reasonText(InertReason reason);
+
+// What the conversion left at a line place, which the counts of the JSON's
+// first version are made of; unset where the finished PWAD's record stands.
+struct LineOutcome {
+  bool untranslated = false;           // given no Hexen special
+  std::optional<InertReason> inert;    // made inert, and why
+  // Tags past a byte the Hexen line names modulo 256: the line's, its door sector's.
+  std::optional<std::int16_t> wideTag;
+  std::optional<std::int16_t> wideDoorTag;
+};
+
 // One place of a finding; the location of its kind is set.
 struct FindingPlace {
   PlaceKind kind = PlaceKind::line;
@@ -64,6 +97,7 @@ struct FindingPlace {
   std::string lump;        // kind lump: its name
   std::string detail;      // what stands at this place beyond the finding's title
   std::string fix;         // this place's own fix, when it differs from the finding's
+  LineOutcome outcome;     // kind line
 };
 
 // Where the place is: "line 12 (0,0)-(0,64) special 97 tag 9".
@@ -73,6 +107,10 @@ std::string placeText(const FindingPlace& place);
 
 struct Finding {
   FindingKind kind{};
+  // What the finding is of, where its kind groups by it: a texture or flat
+  // name, a thing type, a line or sector special.
+  std::string name;
+  std::int16_t number = 0;
   std::string title;  // what is lost, one sentence
   std::string fix;    // what to do, in Hexen's terms
   FixBy by = FixBy::none;

@@ -50,8 +50,12 @@ class Locator {
     p.kind = PlaceKind::line;
     p.line = locateLine(geometry(r.base), r.index);
     p.detail = std::move(detail);
+    if (const auto it = outcomes_.find({r.base, r.index}); it != outcomes_.end()) p.outcome = it->second;
     return p;
   }
+
+  // What the conversion left at each line with a special, by (base, index).
+  void outcomes(std::map<std::pair<std::int64_t, std::int64_t>, LineOutcome> outcomes) { outcomes_ = std::move(outcomes); }
 
   FindingPlace sector(RecordRef r, std::string detail = {}) {
     const MapGeometry& g = geometry(r.base);
@@ -87,6 +91,7 @@ class Locator {
  private:
   const MapGeometries& geometries_;
   SectorPlaces own_;
+  std::map<std::pair<std::int64_t, std::int64_t>, LineOutcome> outcomes_;
   SectorPlaces& places_;
 };
 
@@ -209,6 +214,7 @@ void missingNames(std::vector<Finding>& out, MapContext& m, bool textures) {
                         "Change " + joined(std::vector<std::string>(lines.begin(), lines.end()), ", ") +
                             " in HEXEN.CS to a Hexen " + (textures ? "texture." : "flat."),
                         FixBy::table);
+    f.name = hexen;
     for (const NameUse* u : list)
       f.places.push_back(textures ? m.locate.side(u->record, u->slot, "from " + quoted(u->heretic))
                                   : m.locate.sector(u->record, std::string(u->slot ? "ceiling" : "floor") + " from " +
@@ -232,6 +238,7 @@ void missingThings(std::vector<Finding>& out, MapContext& m) {
                         "Change " + joined(std::vector<std::string>(lines.begin(), lines.end()), ", ") +
                             " in HEXEN.CS to a Hexen thing type.",
                         FixBy::table);
+    f.number = hexen;
     for (const ThingEvent* t : list) f.places.push_back(Locator::thing(t->index, t->in, "from " + hereticThingText(t->in.type)));
     add(out, std::move(f));
   }
@@ -256,6 +263,7 @@ void defaultNames(std::vector<Finding>& out, MapContext& m, bool textures) {
                         "Add the line " + key + "=NAME under " + (textures ? "[TEXTURES]" : "[FLATS]") +
                             " in HEXEN.CS, NAME a Hexen " + (textures ? "texture" : "flat") + " that looks alike.",
                         FixBy::table);
+    f.name = name;
     for (const NameUse* u : list)
       f.places.push_back(textures ? m.locate.side(u->record, u->slot)
                                   : m.locate.sector(u->record, u->slot ? "ceiling" : "floor"));
@@ -276,6 +284,7 @@ void defaultThings(std::vector<Finding>& out, MapContext& m) {
                         "Add the line " + std::to_string(type) + "=TYPE under [THINGS] in HEXEN.CS, TYPE the Hexen "
                             "thing that does what it did.",
                         FixBy::table);
+    f.number = type;
     for (const ThingEvent* t : list) f.places.push_back(Locator::thing(t->index, t->in));
     add(out, std::move(f));
   }
@@ -286,6 +295,7 @@ void defaultThings(std::vector<Finding>& out, MapContext& m) {
                         "If a Hexen thing does what it did, give it on the line " + std::to_string(type) +
                             "= under [THINGS] in HEXEN.CS; Hexen may have none.",
                         FixBy::table);
+    f.number = type;
     for (const ThingEvent* t : list) f.places.push_back(Locator::thing(t->index, t->in));
     add(out, std::move(f));
   }
@@ -346,6 +356,7 @@ void lineFacts(std::vector<Finding>& out, MapContext& m, const MapFacts& facts, 
       default:
         return;
     }
+    f.number = special;
     std::vector<std::vector<std::string>> notes;
     bool fixed = false;
     std::string reason;
@@ -434,6 +445,7 @@ void stairs(std::vector<Finding>& out, MapContext& m, const MapFacts& facts) {
                             ", 0, 0) and its steps, after the first, sector specials 26 and 27 in turn, as shown: "
                             "Hexen builds stairs only through sectors that carry them.",
                         FixBy::finish);
+    f.number = special;
     bool anyFixed = false;
     std::map<const Chains*, std::int64_t> listedUnder;  // chains: the line they are listed under
     for (const StairLine* l : list) {
@@ -522,6 +534,7 @@ void inertLines(std::vector<Finding>& out, MapContext& m, bool teleports, const 
                         std::string(teleports ? "Teleport lines made inert: " : "Manual doors left inert: ") +
                             reasonText(reason) + ".",
                         inertFix(reason), FixBy::source);
+    f.name = reasonKey(reason);
     // The first sector of each tag, gathered once per map's geometry: one
     // pass over the sectors, however many lines ask.
     std::map<std::int64_t, std::map<std::int16_t, std::size_t>> firstOfTag;
@@ -567,6 +580,7 @@ void untranslated(std::vector<Finding>& out, MapContext& m) {
                   "Special " + std::to_string(special) + " is not a Heretic special; the line does nothing in either game.",
                   "Clear the special in the source, or give the line the Heretic special meant.", FixBy::source);
     }
+    f.number = special;
     for (const LineEvent* l : list) f.places.push_back(m.locate.line(l->record));
     add(out, std::move(f));
   }
@@ -622,6 +636,7 @@ void sectorSpecials(std::vector<Finding>& out, MapContext& m, const MapFacts& fa
       f = finding(FindingKind::sectorSpecial, title, "None: " + first.reason + ".", FixBy::none);
     }
     f.notes = first.notes;
+    f.number = special;
     for (const SectorFinding* s : list) {
       FindingPlace p = m.locate.sector({m.events.linedefsEntry, s->sector});
       if (scripted) p.fix = s->script;
@@ -757,20 +772,27 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   std::set<std::int64_t> finishedLines;
   for (const LineFinding& l : all.lines)
     if (l.facts.fix) finishedLines.insert(l.line);
+  // Lines of the first LINEDEFS lump whose finished record stands: what the
+  // conversion left there no longer counts.
+  std::set<std::int64_t> fixedLines;
   if (finished) {
-    std::set<std::int64_t> standingLines, standingSectors;
+    std::set<std::int64_t> standingLines;
     for (const LineFinding& l : facts.lines) standingLines.insert(l.line);
-    for (const SectorFinding& sf : facts.sectors)
-      if (sf.kind == FixKind::sectorSpecial) standingSectors.insert(sf.sector);
-    // Key doors were translated, so only the others count as untranslated.
-    for (const LineFinding& l : all.lines) {
-      if (standingLines.contains(l.line)) continue;
-      located.fixedInertLines.insert(l.line);
-      if (l.facts.kind != FixKind::keyDoor) ++located.fixedLines[l.hereticSpecial];
-    }
-    for (const SectorFinding& sf : all.sectors)
-      if (sf.kind == FixKind::sectorSpecial && !standingSectors.contains(sf.sector)) ++located.fixedSectors[sf.hereticSpecial];
+    // A key door was translated: only its inert form, never an untranslated one.
+    for (const LineFinding& l : all.lines)
+      if (!standingLines.contains(l.line)) fixedLines.insert(l.line);
   }
+  std::map<std::pair<std::int64_t, std::int64_t>, LineOutcome> outcomes;
+  for (const LineEvent& e : events.lines) {
+    if (e.record.base == events.linedefsEntry && fixedLines.contains(e.record.index)) continue;
+    LineOutcome o;
+    o.untranslated = e.outcome == SpecialOutcome::unknown;
+    if (isInert(e.outcome)) o.inert = inertReason(e.outcome);
+    if (e.wideTag) o.wideTag = e.in.tag;
+    if (e.wideDoorTag) o.wideDoorTag = e.door->tag;
+    if (o.untranslated || o.inert || o.wideTag || o.wideDoorTag) outcomes[{e.record.base, e.record.index}] = o;
+  }
+  locate.outcomes(std::move(outcomes));
 
   sameHexenMap(out, markerEntry, context);
   missingNames(out, m, true);
@@ -795,6 +817,9 @@ LocatedMap locateFindings(const MapEvents& events, const LumpName& marker, std::
   defaultNames(out, m, true);
   defaultNames(out, m, false);
   defaultThings(out, m);
+  std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
+    return findingKindInfo(a.kind).grade < findingKindInfo(b.kind).grade;
+  });
   return located;
 }
 

@@ -104,14 +104,7 @@ struct FinishedRecords {
 };
 
 struct LocatedMap {
-  std::vector<Finding> findings;  // most pressing first
-  // With finished records: what their fixes took away from the conversion's
-  // counts, lines by Heretic special and sectors by sector special.
-  std::map<std::int16_t, std::int64_t> fixedLines;
-  std::map<std::int16_t, std::int64_t> fixedSectors;
-  // Lines of the first LINEDEFS lump whose finished record stands: an inert
-  // teleport or door among them no longer counts as inert.
-  std::set<std::int64_t> fixedInertLines;
+  std::vector<Finding> findings;  // worst grade first, most pressing first within a grade
 };
 
 // The findings of the map with this marker (empty before the first marker);

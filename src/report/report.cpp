@@ -13,6 +13,7 @@
 #include "convert/translate.h"
 #include "finish/map_finish.h"
 #include "finish/mapinfo.h"
+#include "facts/facts.h"
 #include "finish/wad_input.h"
 #include "program/program.h"
 #include "report/locate_findings.h"
@@ -83,11 +84,10 @@ ReferenceLists loadReferenceLists() {
   return lists;
 }
 
-// The group of lumps before the first map marker, when nothing was found there.
-bool isEmptyUnnamed(const MapFindings& m) {
-  if (!m.marker.empty() || m.lines != 0 || m.landings != 0) return false;
-  return m.defaultThings.empty() && m.defaultTextures.empty() && m.defaultFlats.empty() && m.missingTextures.empty() &&
-         m.missingFlats.empty() && m.missingThings.empty() && m.clearedSectorSpecials.empty();
+// The group of lumps before the first map marker, when nothing was found
+// there (found: a thing, name or sector special the conversion changed).
+bool isEmptyUnnamed(const MapFindings& m, bool found) {
+  return m.marker.empty() && m.lines == 0 && m.landings == 0 && !found;
 }
 
 class ReportObserver final : public ConversionObserver {
@@ -107,7 +107,7 @@ class ReportObserver final : public ConversionObserver {
     switch (cls) {
       case LumpClass::mapMarker:
         // Findings before the first marker stay in an unnamed map, dropped when empty.
-        if (isEmptyUnnamed(current())) {
+        if (isEmptyUnnamed(current(), unnamedFound_)) {
           report_.maps.pop_back();
           events_.pop_back();
         }
@@ -133,8 +133,7 @@ class ReportObserver final : public ConversionObserver {
   }
 
   void thing(std::int64_t index, const HereticThing& in, const HexenThing& out) override {
-    if (!hasThing(*tables_, in.type)) ++current().defaultThings[in.type];
-    if (!lists().hexenThings.contains(out.type)) ++current().missingThings[out.type];
+    if (!hasThing(*tables_, in.type) || !lists().hexenThings.contains(out.type)) found();
     events().things.push_back({entry_, index, in, out});
   }
 
@@ -145,10 +144,7 @@ class ReportObserver final : public ConversionObserver {
     std::set<std::int16_t> seen;
     for (const TeleportLanding& l : table) {
       const bool first = entry_ == e.thingsEntry;
-      if (!seen.insert(l.tid).second) {
-        ++map.reusedLandingIds;
-        if (first) e.reusedLandings.push_back(l.thingIndex);
-      }
+      if (!seen.insert(l.tid).second && first) e.reusedLandings.push_back(l.thingIndex);
       if (l.sector < 0) {
         ++map.unresolvedLandings;
         if (first) e.unresolvedLandings.push_back(l.thingIndex);
@@ -161,45 +157,10 @@ class ReportObserver final : public ConversionObserver {
     MapEvents& e = events();
     ++map.lines;
     if (entry_ == e.linedefsEntry) e.hexenLines.push_back(out);
-    const auto inert = [&](std::vector<InertLine>& lines, InertReason reason) {
-      lines.push_back({index, in.special, in.tag, reason});
-    };
     LineEvent event{{entry_, index}, in, special.outcome, special.door, false, false};
-    switch (special.outcome) {
-      case SpecialOutcome::none:
-        break;
-      case SpecialOutcome::unknown:
-        ++map.unknownSpecials[in.special];
-        break;
-      case SpecialOutcome::teleportNoSector:
-        inert(map.inertTeleports, InertReason::noSector);
-        break;
-      case SpecialOutcome::teleportNoLanding:
-        inert(map.inertTeleports, InertReason::noLanding);
-        break;
-      case SpecialOutcome::teleportLandingUnresolved:
-        inert(map.inertTeleports, InertReason::landingUnresolved);
-        break;
-      case SpecialOutcome::doorNoBackSide:
-        inert(map.inertDoors, InertReason::noBackSide);
-        break;
-      case SpecialOutcome::doorBackSideOutside:
-      case SpecialOutcome::doorSectorOutside:
-        inert(map.inertDoors, InertReason::outsideLump);
-        break;
-      case SpecialOutcome::doorNoTagLeft:
-        inert(map.inertDoors, InertReason::noTagLeft);
-        break;
-      case SpecialOutcome::translated:
-        if (special.rule->arg1 == ArgSource::tag && !fitsByte(in.tag)) {
-          map.wideTags.push_back({index, in.special, in.tag, false});
-          event.wideTag = true;
-        }
-        if (special.door && !fitsByte(special.door->tag)) {
-          map.wideTags.push_back({index, in.special, special.door->tag, true});
-          event.wideDoorTag = true;
-        }
-        break;
+    if (special.outcome == SpecialOutcome::translated) {
+      event.wideTag = special.rule->arg1 == ArgSource::tag && !fitsByte(in.tag);
+      event.wideDoorTag = special.door && !fitsByte(special.door->tag);
     }
     if (in.special != 0) e.lines.push_back(event);
   }
@@ -212,8 +173,7 @@ class ReportObserver final : public ConversionObserver {
       const std::string heretic = nameToString(*ins[i]), hexen = nameToString(*outs[i]);
       const bool defaulted = !hasTexture(*tables_, *ins[i]);
       const bool missing = hexen != "-" && !lists().hexenTextures.contains(hexen);
-      if (defaulted) ++current().defaultTextures[heretic];
-      if (missing) ++current().missingTextures[hexen];
+      if (defaulted || missing) found();
       if (defaulted || missing) events().textures.push_back({{entry_ - kSidedefsFromLinedefs, index}, i, heretic, hexen});
     }
   }
@@ -228,11 +188,10 @@ class ReportObserver final : public ConversionObserver {
       const std::string heretic = nameToString(*ins[i]), hexen = nameToString(*outs[i]);
       const bool defaulted = !hasFlat(*tables_, *ins[i]);
       const bool missing = !lists().hexenFlats.contains(hexen);
-      if (defaulted) ++current().defaultFlats[heretic];
-      if (missing) ++current().missingFlats[hexen];
+      if (defaulted || missing) found();
       if (defaulted || missing) e.flats.push_back({{entry_ - kSectorsFromLinedefs, index}, i, heretic, hexen});
     }
-    if (in.special != 0) ++current().clearedSectorSpecials[in.special];
+    if (in.special != 0) found();
   }
 
   // Locates every map's findings in the source's geometries; with a finished
@@ -255,11 +214,6 @@ class ReportObserver final : public ConversionObserver {
           locateFindings(events_[i], name, entry, context, records == finished.end() ? nullptr : &records->second);
       m.findings = std::move(located.findings);
       m.linedefsEntry = events_[i].linedefsEntry;
-      // What the finish fixed no longer counts.
-      for (const auto& [special, n] : located.fixedLines) lessen(m.unknownSpecials, special, n);
-      for (const auto& [special, n] : located.fixedSectors) lessen(m.clearedSectorSpecials, special, n);
-      for (auto* inert : {&m.inertTeleports, &m.inertDoors})
-        std::erase_if(*inert, [&](const InertLine& l) { return located.fixedInertLines.contains(l.line); });
       marker += named;
       events_[i] = {};
     }
@@ -267,7 +221,7 @@ class ReportObserver final : public ConversionObserver {
 
   // Drops the unnamed group before the first map when nothing was found there.
   void dropEmptyUnnamed() {
-    if (!report_.maps.empty() && isEmptyUnnamed(report_.maps.front())) {
+    if (!report_.maps.empty() && isEmptyUnnamed(report_.maps.front(), unnamedFound_)) {
       report_.maps.erase(report_.maps.begin());
       events_.erase(events_.begin());
     }
@@ -275,11 +229,9 @@ class ReportObserver final : public ConversionObserver {
 
  private:
   static bool fitsByte(std::int16_t tag) { return tag >= 0 && tag <= 255; }
-  static void lessen(std::map<std::int16_t, std::int64_t>& counts, std::int16_t key, std::int64_t n) {
-    const auto it = counts.find(key);
-    if (it == counts.end()) return;
-    it->second -= n;
-    if (it->second <= 0) counts.erase(it);
+  // Something the conversion changed, which keeps the unnamed group.
+  void found() {
+    if (current().marker.empty()) unnamedFound_ = true;
   }
   void startGroup() {
     report_.maps.emplace_back();
@@ -294,6 +246,7 @@ class ReportObserver final : public ConversionObserver {
   std::vector<LumpName> markers_;
   std::vector<std::int64_t> markerEntries_;
   std::int64_t entry_ = 0;  // the lump being converted
+  bool unnamedFound_ = false;  // in the group before the first marker
   const ConversionTables* tables_ = nullptr;  // set once the run has loaded them
 };
 
@@ -309,22 +262,6 @@ std::int64_t total(const Map& m) {
   for (const auto& [key, count] : m) n += count;
   return n;
 }
-
-struct ReasonWords {
-  const char* key;
-  const char* text;
-};
-
-// In the order of InertReason.
-constexpr std::array<ReasonWords, 6> kReasons = {{
-    {"no-sector", "no sector carries the line's tag"},
-    {"no-landing", "no landing stands in the first sector with the tag"},
-    {"landing-unresolved",
-     "no landing in the first sector with the tag; a landing of the map lies in no sector the ray finds"},
-    {"no-back-side", "the door has no back side"},
-    {"outside-lump", "its back side or back sector lies outside its lump"},
-    {"no-tag-left", "every tag in 1 to 255 is taken by a line, a sector or another door"},
-}};
 
 template <typename Container>
 std::int64_t entries(const Container& c) {
@@ -366,54 +303,95 @@ std::string hexenThingText(std::int16_t type) {
   return "type " + std::to_string(type) + (it == names.end() ? std::string() : " (" + it->second + ")");
 }
 
-const char* reasonKey(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].key; }
-const char* reasonText(InertReason reason) { return kReasons[static_cast<std::size_t>(reason)].text; }
 
 namespace {
 
 // The summary's count of a kind of located finding.
-std::int64_t counted(const MapFindings& m, FindingKind kind) {
-  std::int64_t n = 0;
-  for (const Finding& f : m.findings)
-    if (f.kind == kind) n += f.count;
-  return n;
-}
+std::int64_t counted(const MapFindings& m, FindingKind kind) { return kindCounts(m)[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
 
+FindingCounts kindCounts(const MapFindings& m) {
+  FindingCounts counts{};
+  for (const Finding& f : m.findings) counts[static_cast<std::size_t>(f.kind)] += f.count;
+  return counts;
+}
+
+FindingLists findingLists(const MapFindings& m) {
+  FindingLists out;
+  // A line several findings name is one line of the conversion.
+  std::set<std::string> lines;  // by location
+  for (const Finding& f : m.findings) {
+    const auto places = static_cast<std::int64_t>(f.places.size());
+    switch (f.kind) {
+      case FindingKind::defaultThing: out.defaultThings[f.number] += places; break;
+      case FindingKind::defaultTexture: out.defaultTextures[f.name] += places; break;
+      case FindingKind::defaultFlat: out.defaultFlats[f.name] += places; break;
+      case FindingKind::missingTexture: out.missingTextures[f.name] += places; break;
+      case FindingKind::missingFlat: out.missingFlats[f.name] += places; break;
+      case FindingKind::missingThing: out.missingThings[f.number] += places; break;
+      case FindingKind::sectorSpecial: out.clearedSectorSpecials[f.number] += places; break;
+      case FindingKind::reusedLandingId: out.reusedLandingIds += places; break;
+      default: break;
+    }
+    for (const FindingPlace& p : f.places) {
+      if (p.kind != PlaceKind::line) continue;
+      const LineOutcome& o = p.outcome;
+      if (!o.untranslated && !o.inert && !o.wideTag && !o.wideDoorTag) continue;
+      if (!lines.insert(placeLocationText(p)).second) continue;
+      if (o.wideTag) out.wideTags.push_back({p.line.index, p.line.special, *o.wideTag, false});
+      if (o.wideDoorTag) out.wideTags.push_back({p.line.index, p.line.special, *o.wideDoorTag, true});
+      if (o.untranslated) ++out.unknownSpecials[p.line.special];
+      if (o.inert) {
+        const bool door = *o.inert == InertReason::noBackSide || *o.inert == InertReason::outsideLump ||
+                          *o.inert == InertReason::noTagLeft;
+        (door ? out.inertDoors : out.inertTeleports).push_back({p.line.index, p.line.special, p.line.tag, *o.inert});
+      }
+    }
+  }
+  for (auto* inert : {&out.inertTeleports, &out.inertDoors})
+    std::stable_sort(inert->begin(), inert->end(), [](const InertLine& a, const InertLine& b) { return a.line < b.line; });
+  std::stable_sort(out.wideTags.begin(), out.wideTags.end(),
+                   [](const WideTag& a, const WideTag& b) { return a.line < b.line; });
+  return out;
+}
+
 const std::array<SummaryField, 20> kSummaryFields = {{
-    {&Summary::defaultThings, "defaultThings", "default things", [](const MapFindings& m) { return total(m.defaultThings); }},
-    {&Summary::defaultTextures, "defaultTextures", "default textures",
-     [](const MapFindings& m) { return total(m.defaultTextures); }},
-    {&Summary::defaultFlats, "defaultFlats", "default flats", [](const MapFindings& m) { return total(m.defaultFlats); }},
-    {&Summary::missingInHexen, "missingInHexen", "missing in Hexen",
-     [](const MapFindings& m) { return total(m.missingTextures) + total(m.missingFlats) + total(m.missingThings); }},
-    {&Summary::unknownSpecials, "unknownSpecials", "untranslated specials",
-     [](const MapFindings& m) { return total(m.unknownSpecials); }},
-    {&Summary::inertTeleports, "inertTeleports", "inert teleports", [](const MapFindings& m) { return entries(m.inertTeleports); }},
-    {&Summary::inertDoors, "inertDoors", "inert doors", [](const MapFindings& m) { return entries(m.inertDoors); }},
-    {&Summary::clearedSectorSpecials, "clearedSectorSpecials", "sector specials cleared",
-     [](const MapFindings& m) { return total(m.clearedSectorSpecials); }},
-    {&Summary::wideTags, "wideTags", "wide tags", [](const MapFindings& m) { return entries(m.wideTags); }},
-    {&Summary::reusedLandingIds, "reusedLandingIds", "reused landing ids",
-     [](const MapFindings& m) { return m.reusedLandingIds; }},
-    {&Summary::exits, "exits", "exits", [](const MapFindings& m) { return counted(m, FindingKind::exit); }},
-    {&Summary::keyDoors, "keyDoors", "key doors", [](const MapFindings& m) { return counted(m, FindingKind::keyDoor); }},
-    {&Summary::wallScrollers, "wallScrollers", "wall scrollers",
-     [](const MapFindings& m) { return counted(m, FindingKind::scroller); }},
-    {&Summary::stairs, "stairs", "stairs", [](const MapFindings& m) { return counted(m, FindingKind::stairs); }},
-    {&Summary::multiplayerThings, "multiplayerThings", "multiplayer-only things",
-     [](const MapFindings& m) { return counted(m, FindingKind::multiplayerThing); }},
-    {&Summary::deathmatchThings, "deathmatchThings", "things out of deathmatch",
-     [](const MapFindings& m) { return counted(m, FindingKind::deathmatchThing); }},
-    {&Summary::bossSectors, "bossSectors", "boss sectors",
-     [](const MapFindings& m) { return counted(m, FindingKind::bossSector); }},
-    {&Summary::sameHexenMaps, "sameHexenMaps", "maps sharing a MAPxx",
-     [](const MapFindings& m) { return counted(m, FindingKind::sameHexenMap); }},
-    {&Summary::thingsToDefault, "thingsToDefault", "things made the default",
-     [](const MapFindings& m) { return counted(m, FindingKind::thingToDefault); }},
-    {&Summary::lineSpecials, "lineSpecials", "specials otherwise",
-     [](const MapFindings& m) { return counted(m, FindingKind::lineSpecial); }},
+    {&Summary::defaultThings, "defaultThings", [](const MapFindings&, const FindingLists& l) { return total(l.defaultThings); }},
+    {&Summary::defaultTextures, "defaultTextures",
+     [](const MapFindings&, const FindingLists& l) { return total(l.defaultTextures); }},
+    {&Summary::defaultFlats, "defaultFlats", [](const MapFindings&, const FindingLists& l) { return total(l.defaultFlats); }},
+    {&Summary::missingInHexen, "missingInHexen",
+     [](const MapFindings&, const FindingLists& l) {
+       return total(l.missingTextures) + total(l.missingFlats) + total(l.missingThings);
+     }},
+    {&Summary::unknownSpecials, "unknownSpecials",
+     [](const MapFindings&, const FindingLists& l) { return total(l.unknownSpecials); }},
+    {&Summary::inertTeleports, "inertTeleports",
+     [](const MapFindings&, const FindingLists& l) { return entries(l.inertTeleports); }},
+    {&Summary::inertDoors, "inertDoors", [](const MapFindings&, const FindingLists& l) { return entries(l.inertDoors); }},
+    {&Summary::clearedSectorSpecials, "clearedSectorSpecials",
+     [](const MapFindings&, const FindingLists& l) { return total(l.clearedSectorSpecials); }},
+    {&Summary::wideTags, "wideTags", [](const MapFindings&, const FindingLists& l) { return entries(l.wideTags); }},
+    {&Summary::reusedLandingIds, "reusedLandingIds",
+     [](const MapFindings&, const FindingLists& l) { return l.reusedLandingIds; }},
+    {&Summary::exits, "exits", [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::exit); }},
+    {&Summary::keyDoors, "keyDoors", [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::keyDoor); }},
+    {&Summary::wallScrollers, "wallScrollers",
+     [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::scroller); }},
+    {&Summary::stairs, "stairs", [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::stairs); }},
+    {&Summary::multiplayerThings, "multiplayerThings",
+     [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::multiplayerThing); }},
+    {&Summary::deathmatchThings, "deathmatchThings",
+     [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::deathmatchThing); }},
+    {&Summary::bossSectors, "bossSectors",
+     [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::bossSector); }},
+    {&Summary::sameHexenMaps, "sameHexenMaps",
+     [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::sameHexenMap); }},
+    {&Summary::thingsToDefault, "thingsToDefault",
+     [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::thingToDefault); }},
+    {&Summary::lineSpecials, "lineSpecials",
+     [](const MapFindings& m, const FindingLists&) { return counted(m, FindingKind::lineSpecial); }},
 }};
 
 const ReferenceLists& referenceLists() {
@@ -421,36 +399,10 @@ const ReferenceLists& referenceLists() {
   return lists;
 }
 
-std::string hereticSectorSpecial(std::int16_t special) {
-  switch (special) {
-    case 1: return "flickering light";
-    case 2: return "fast strobe";
-    case 3: return "slow strobe";
-    case 4: return "fast strobe, scroll east and lava damage";
-    case 5: return "weak lava damage";
-    case 7: return "sludge damage";
-    case 8: return "glowing light";
-    case 9: return "secret";
-    case 10: return "door closes after 30 seconds";
-    case 11: return "damage and exit";
-    case 12: return "synchronised slow strobe";
-    case 13: return "synchronised fast strobe";
-    case 14: return "door opens after 5 minutes";
-    case 15: return "low friction (ice)";
-    case 16: return "strong lava damage";
-    default: break;
-  }
-  if (special >= 20 && special <= 24) return "scroll east";
-  if (special >= 25 && special <= 29) return "scroll north";
-  if (special >= 30 && special <= 34) return "scroll south";
-  if (special >= 35 && special <= 39) return "scroll west";
-  if (special >= 40 && special <= 51) return "wind";
-  return "not a Heretic special";
-}
-
 Summary summarise(const MapFindings& m) {
   Summary s;
-  for (const SummaryField& f : kSummaryFields) s.*f.member = f.of(m);
+  const FindingLists lists = findingLists(m);
+  for (const SummaryField& f : kSummaryFields) s.*f.member = f.of(m, lists);
   return s;
 }
 
@@ -463,7 +415,13 @@ Summary summarise(const Report& report) {
   return all;
 }
 
-bool anythingStands(const Report& report) { return !report.warnings.empty() || summarise(report) != Summary{}; }
+bool anythingStands(const Report& report) {
+  if (!report.warnings.empty()) return true;
+  for (const MapFindings& m : report.maps)
+    for (const Finding& f : m.findings)
+      if (f.count != 0) return true;
+  return false;
+}
 
 namespace {
 
@@ -596,11 +554,22 @@ namespace {
 // Places a finding shows in the text without --all.
 constexpr std::size_t kHandful = 5;
 
-// Rows "label  count" of a summary's non-zero counts.
-std::vector<std::vector<std::string>> summaryRows(const Summary& s) {
+// The kinds of finding, worst grade first, in their order within a grade.
+std::vector<FindingKind> kindsWorstFirst() {
+  std::vector<FindingKind> kinds;
+  for (const FindingKindInfo& k : findingKinds()) kinds.push_back(k.kind);
+  std::stable_sort(kinds.begin(), kinds.end(), [](FindingKind a, FindingKind b) {
+    return findingKindInfo(a).grade < findingKindInfo(b).grade;
+  });
+  return kinds;
+}
+
+// Rows "words  count" of a map's kinds of finding that count.
+std::vector<std::vector<std::string>> summaryRows(const FindingCounts& counts) {
   std::vector<std::vector<std::string>> rows;
-  for (const SummaryField& f : kSummaryFields)
-    if (s.*f.member != 0) rows.push_back({f.words, std::to_string(s.*f.member)});
+  for (const FindingKind kind : kindsWorstFirst())
+    if (const std::int64_t n = counts[static_cast<std::size_t>(kind)]; n != 0)
+      rows.push_back({std::string(findingKindInfo(kind).words), std::to_string(n)});
   return rows;
 }
 
@@ -651,8 +620,16 @@ std::string reportText(const Report& report, bool all) {
     appendWrapped(out, "Map " + (m.marker.empty() ? std::string("(lumps before the first map)")
                                                   : shownText(m.marker) + " (becomes " + m.hexenMarker + ")") + ":",
                   0);
-    for (const Finding& f : m.findings) appendFinding(out, f, all);
-    const auto rows = summaryRows(summarise(m));
+    // Worst first, under the heading of each grade.
+    std::optional<Grade> grade;
+    for (const Finding& f : m.findings) {
+      if (findingKindInfo(f.kind).grade != grade) {
+        grade = findingKindInfo(f.kind).grade;
+        appendWrapped(out, std::string(gradeWords(*grade)) + ":", 2);
+      }
+      appendFinding(out, f, all);
+    }
+    const auto rows = summaryRows(kindCounts(m));
     if (rows.empty()) {
       appendWrapped(out, "Summary: nothing to do.", 2);
     } else {
@@ -663,12 +640,18 @@ std::string reportText(const Report& report, bool all) {
   }
   // The total: how often each finding stands and in how many maps.
   std::vector<std::vector<std::string>> rows;
-  const Summary total = summarise(report);
-  for (const SummaryField& f : kSummaryFields) {
-    if (total.*f.member == 0) continue;
-    std::int64_t maps = 0;
-    for (const MapFindings& m : report.maps) maps += summarise(m).*f.member != 0;
-    rows.push_back({f.words, std::to_string(total.*f.member), std::to_string(maps)});
+  FindingCounts total{}, maps{};
+  for (const MapFindings& m : report.maps) {
+    const FindingCounts counts = kindCounts(m);
+    for (std::size_t k = 0; k < kFindingKindCount; ++k) {
+      total[k] += counts[k];
+      maps[k] += counts[k] != 0;
+    }
+  }
+  for (const FindingKind kind : kindsWorstFirst()) {
+    const auto k = static_cast<std::size_t>(kind);
+    if (total[k] != 0)
+      rows.push_back({std::string(findingKindInfo(kind).words), std::to_string(total[k]), std::to_string(maps[k])});
   }
   const std::string over = "Total over " + count(static_cast<std::int64_t>(report.maps.size()), "map");
   if (rows.empty()) {
@@ -738,6 +721,7 @@ ordered_json findingsJson(const std::vector<Finding>& findings) {
     ordered_json places = ordered_json::array();
     for (const FindingPlace& p : f.places) places.push_back(placeJson(p));
     a.push_back({{"kind", findingKey(f.kind)},
+                 {"grade", gradeKey(findingKindInfo(f.kind).grade)},
                  {"title", f.title},
                  {"fix", f.fix},
                  {"by", fixByKey(f.by)},
@@ -757,6 +741,18 @@ std::string reportJson(const Report& report) {
 }
 
 void writeReportJson(const Report& report, const std::function<void(std::string_view)>& write) {
+  // The places each kind counts, by its key, for the kinds that count.
+  auto kindsJson = [](const FindingCounts& counts) {
+    ordered_json o = ordered_json::object();
+    for (const FindingKindInfo& k : findingKinds())
+      if (const std::int64_t n = counts[static_cast<std::size_t>(k.kind)]; n != 0) o[std::string(k.key)] = n;
+    return o;
+  };
+  FindingCounts totalKinds{};
+  for (const MapFindings& m : report.maps) {
+    const FindingCounts counts = kindCounts(m);
+    for (std::size_t k = 0; k < kFindingKindCount; ++k) totalKinds[k] += counts[k];
+  }
   auto summaryJson = [](const Summary& s) {
     ordered_json o = ordered_json::object();
     for (const SummaryField& f : kSummaryFields) o[f.key] = s.*f.member;
@@ -793,7 +789,8 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
   };
   // Each map is laid out on its own, as the whole document would lay it out,
   // and written at once, so that only one map's tree is held at a time.
-  auto mapText = [&](const MapFindings& m) {
+  auto mapText = [&](const MapFindings& map) {
+    const FindingLists m = findingLists(map);
     ordered_json missing = ordered_json::array();
     for (const auto& [name, n] : m.missingTextures)
       missing.push_back({{"kind", "texture"}, {"name", shownText(name)}, {"count", n}});
@@ -804,16 +801,16 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
       unknown.push_back({{"special", special}, {"count", n}, {"heretic", hereticLineSpecial(special)}});
     ordered_json cleared = ordered_json::array();
     for (const auto& [special, n] : m.clearedSectorSpecials)
-      cleared.push_back({{"special", special}, {"count", n}, {"heretic", hereticSectorSpecial(special)}});
+      cleared.push_back({{"special", special}, {"count", n}, {"heretic", sectorFacts(special).heretic}});
     ordered_json wide = ordered_json::array();
     for (const WideTag& t : m.wideTags)
       wide.push_back({{"line", t.line}, {"special", t.special}, {"tag", t.tag},
                       {"argument", static_cast<std::uint16_t>(t.tag) & 0xFF}, {"door", t.door}});
-    ordered_json map = {{"marker", shownText(m.marker)},
-                              {"hexenMarker", shownText(m.hexenMarker)},
-                              {"lines", m.lines},
-                              {"landings", m.landings},
-                              {"unresolvedLandings", m.unresolvedLandings},
+    ordered_json out = {{"marker", shownText(map.marker)},
+                              {"hexenMarker", shownText(map.hexenMarker)},
+                              {"lines", map.lines},
+                              {"landings", map.landings},
+                              {"unresolvedLandings", map.unresolvedLandings},
                               {"defaultThings", numbered(m.defaultThings, "type")},
                               {"defaultTextures", named(m.defaultTextures)},
                               {"defaultFlats", named(m.defaultFlats)},
@@ -824,10 +821,11 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                               {"clearedSectorSpecials", cleared},
                               {"wideTags", wide},
                               {"reusedLandingIds", m.reusedLandingIds},
-                              {"findings", findingsJson(m.findings)},
-                              {"summary", summaryJson(summarise(m))}};
-    showStrings(map);
-    return map.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+                              {"findings", findingsJson(map.findings)},
+                              {"summary", summaryJson(summarise(map))},
+                              {"kinds", kindsJson(kindCounts(map))}};
+    showStrings(out);
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   };
   ordered_json doc = {{"version", kReportJsonVersion},
                             {"source", report.source},
@@ -838,7 +836,8 @@ void writeReportJson(const Report& report, const std::function<void(std::string_
                               {"thing", report.defaultThing}}},
                             {"warnings", warnings},
                             {"maps", ordered_json::array()},
-                            {"total", summaryJson(summarise(report))}};
+                            {"total", summaryJson(summarise(report))},
+                            {"totalKinds", kindsJson(totalKinds)}};
   showStrings(doc);
   const std::string whole = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // No string holds a line end, so the empty maps array is found only there.

@@ -39,14 +39,6 @@ std::string hereticLineSpecialText(std::int16_t special);
 // "type 2035 (Pod)", "type 9001 (Map spot)"; the number alone when unknown.
 std::string hereticThingText(std::int16_t type);
 std::string hexenThingText(std::int16_t type);
-// What Heretic does with a sector special.
-std::string hereticSectorSpecial(std::int16_t special);
-
-// Why a teleport or door line was left inert.
-enum class InertReason { noSector, noLanding, landingUnresolved, noBackSide, outsideLump, noTagLeft };
-// A stable key for the reason ("no-sector", ...) and its text for people.
-const char* reasonKey(InertReason reason);
-const char* reasonText(InertReason reason);
 
 struct InertLine {
   std::int64_t line = 0;
@@ -65,26 +57,38 @@ struct WideTag {
 struct MapFindings {
   std::string marker;       // as stored in the source
   std::string hexenMarker;  // the target's MAPxx
+  std::int64_t landings = 0;
+  std::int64_t unresolvedLandings = 0;
+  std::int64_t lines = 0;
+  // Every finding located, worst grade first: the model of the text, the
+  // JSON, the page, the counts and --strict.
+  std::vector<Finding> findings;
+  std::int64_t linedefsEntry = 0;  // the map's first LINEDEFS entry, 0 for none
+};
+
+// The lists of a map the JSON's first version gives beside its findings,
+// made from them.
+struct FindingLists {
   std::map<std::int16_t, std::int64_t> defaultThings;   // Heretic type: things
   std::map<std::string, std::int64_t> defaultTextures;  // Heretic name: fields
   std::map<std::string, std::int64_t> defaultFlats;
   std::map<std::string, std::int64_t> missingTextures;  // Hexen name produced: fields
   std::map<std::string, std::int64_t> missingFlats;
   std::map<std::int16_t, std::int64_t> missingThings;
-  std::map<std::int16_t, std::int64_t> unknownSpecials;  // Heretic special: lines
+  // Heretic special: lines given no Hexen special (exits, scrollers and
+  // stairs too, whose findings say how to fix them).
+  std::map<std::int16_t, std::int64_t> unknownSpecials;
   std::vector<InertLine> inertTeleports;
   std::vector<InertLine> inertDoors;
   std::map<std::int16_t, std::int64_t> clearedSectorSpecials;  // special: sectors
   std::vector<WideTag> wideTags;
-  std::int64_t landings = 0;
-  std::int64_t unresolvedLandings = 0;
   std::int64_t reusedLandingIds = 0;  // landings whose id an earlier landing of the map has
-  std::int64_t lines = 0;
-  // Every finding located, most pressing first: the model of the text, the
-  // JSON's "findings" and the HTML page.
-  std::vector<Finding> findings;
-  std::int64_t linedefsEntry = 0;  // the map's first LINEDEFS entry, 0 for none
 };
+FindingLists findingLists(const MapFindings& map);
+
+// The places each kind of finding counts in a map (Finding::count), by kind.
+using FindingCounts = std::array<std::int64_t, kFindingKindCount>;
+FindingCounts kindCounts(const MapFindings& map);
 
 struct Report {
   std::string source;
@@ -110,19 +114,18 @@ struct Summary {
   bool operator==(const Summary&) const = default;
 };
 
-// One count of a summary: where it is kept, its JSON key, its words in the
-// text, and how a map's findings give it.
+// One count of a summary: where it is kept, its JSON key, and how a map's
+// findings give it.
 struct SummaryField {
   std::int64_t Summary::*member;
   const char* key;
-  const char* words;
-  std::int64_t (*of)(const MapFindings&);
+  std::int64_t (*of)(const MapFindings&, const FindingLists&);
 };
 extern const std::array<SummaryField, 20> kSummaryFields;
 
 Summary summarise(const MapFindings& map);
 Summary summarise(const Report& report);
-// Whether anything stands: a warning or a finding of any map.
+// Whether anything stands: a warning or a finding of any map that counts.
 bool anythingStands(const Report& report);
 
 // Builds the report for the source; file failures end it as in kolvard.

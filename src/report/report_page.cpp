@@ -13,31 +13,7 @@ namespace {
 MarkKind markKind(const Finding& f) {
   // A line special's finding without a fix is what Hexen cannot do.
   if (f.kind == FindingKind::lineSpecial && f.by == FixBy::none) return MarkKind::hexenLimit;
-  switch (f.kind) {
-    case FindingKind::defaultThing: return MarkKind::defaultThing;
-    case FindingKind::thingToDefault: return MarkKind::thingToDefault;
-    case FindingKind::missingThing: return MarkKind::missingThing;
-    case FindingKind::defaultTexture: return MarkKind::defaultTexture;
-    case FindingKind::missingTexture: return MarkKind::missingTexture;
-    case FindingKind::defaultFlat: return MarkKind::defaultFlat;
-    case FindingKind::missingFlat: return MarkKind::missingFlat;
-    case FindingKind::untranslatedSpecial: return MarkKind::untranslatedSpecial;
-    case FindingKind::exit: return MarkKind::exit;
-    case FindingKind::keyDoor: return MarkKind::keyDoor;
-    case FindingKind::scroller: return MarkKind::wallScroller;
-    case FindingKind::stairs: return MarkKind::stairs;
-    case FindingKind::inertTeleport: return MarkKind::inertTeleport;
-    case FindingKind::inertDoor: return MarkKind::inertDoor;
-    case FindingKind::sectorSpecial: return MarkKind::clearedSectorSpecial;
-    case FindingKind::bossSector: return MarkKind::bossSector;
-    case FindingKind::wideTag: return MarkKind::wideTag;
-    case FindingKind::reusedLandingId: return MarkKind::reusedLandingId;
-    case FindingKind::multiplayerThing: return MarkKind::multiplayerThing;
-    case FindingKind::deathmatchThing: return MarkKind::deathmatchThing;
-    case FindingKind::lineSpecial: return MarkKind::lineSpecial;
-    case FindingKind::sameHexenMap: break;
-  }
-  return MarkKind::mapWide;
+  return findingKindInfo(f.kind).mark;
 }
 
 PlanPoint planPoint(MapPoint p) { return {p.x, p.y}; }
@@ -114,7 +90,8 @@ PageMap pageMap(const Report& report, const MapFindings& m) {
     }
   }
   for (const Finding& f : m.findings) {
-    PageFinding page{markKind(f), f.title, f.fix, {}, fixByText(f.by), {}, f.count};
+    PageFinding page{markKind(f), f.title, f.fix, {}, fixByText(f.by), {}, f.count,
+                     findingKindInfo(f.kind).grade, f.by == FixBy::finish};
     for (const std::string& note : f.notes) page.notes.push_back(note + ".");
     for (const FindingPlace& p : f.places) page.places.push_back(pagePlace(geometry, p));
     map.findings.push_back(std::move(page));

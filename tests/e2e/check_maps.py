@@ -210,20 +210,22 @@ def check_report(report, text, source_path, target_path, table_path, omg):
             if found["summary"][key] != value:
                 failures.append("%s: report says %s %d, the target shows %d" % (sname, key, found["summary"][key], value))
         failures += check_places(sname, found, src, dst, report["defaults"])
-    labels = {"default things": "defaultThings", "default textures": "defaultTextures",
-              "default flats": "defaultFlats", "missing in Hexen": "missingInHexen",
-              "untranslated specials": "unknownSpecials", "inert teleports": "inertTeleports",
-              "inert doors": "inertDoors", "sector specials cleared": "clearedSectorSpecials",
-              "wide tags": "wideTags", "reused landing ids": "reusedLandingIds", "exits": "exits",
-              "key doors": "keyDoors", "wall scrollers": "wallScrollers", "stairs": "stairs",
-              "multiplayer-only things": "multiplayerThings", "things out of deathmatch": "deathmatchThings",
-              "boss sectors": "bossSectors", "maps sharing a MAPxx": "sameHexenMaps",
-              "things made the default": "thingsToDefault", "specials otherwise": "lineSpecials"}
+    # The text's summary rows by kind of finding, as the JSON's "kinds" counts them.
+    labels = {"default things": "default-thing", "things made the default": "thing-to-default",
+              "things Hexen lacks": "missing-thing", "default textures": "default-texture",
+              "textures Hexen lacks": "missing-texture", "default flats": "default-flat",
+              "flats Hexen lacks": "missing-flat", "untranslated specials": "untranslated-special",
+              "exits": "exit", "key doors": "key-door", "wall scrollers": "scroller", "stairs": "stairs",
+              "inert teleports": "inert-teleport", "inert doors": "inert-door",
+              "sector specials cleared": "sector-special", "boss sectors": "boss-sector", "wide tags": "wide-tag",
+              "reused landing ids": "reused-landing-id", "multiplayer-only things": "multiplayer-thing",
+              "things out of deathmatch": "deathmatch-thing", "maps sharing a MAPxx": "same-hexen-map",
+              "specials otherwise": "line-special"}
     lines = text.split("\r\n")
     for line in lines:
         if len(line) > 80:
             failures.append("text line of %d columns: %r" % (len(line), line[:90]))
-    # Each summary: its rows "label  count" (the total's "label  count  maps")
+    # Each summary: its rows "words  count" (the total's "words  count  maps")
     # hold the non-zero counts; "nothing to do" when there are none.
     summaries = []
     for i, line in enumerate(lines):
@@ -240,7 +242,7 @@ def check_report(report, text, source_path, target_path, table_path, omg):
                     label, _, rest = label.strip().rpartition("  ")
                 rows[labels.get(label.strip(), label.strip())] = int(rest)
             summaries.append(rows)
-    expected = [m["summary"] for m in report["maps"]] + [report["total"]]
+    expected = [m["kinds"] for m in report["maps"]] + [report["totalKinds"]]
     if len(summaries) != len(expected):
         failures.append("text has %d summaries, JSON %d" % (len(summaries), len(expected)))
     for rows, summary in zip(summaries, expected):

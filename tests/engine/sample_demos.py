@@ -212,6 +212,33 @@ def scroller(pwad):
     return demo, check
 
 
+# Heretic's lift (H/p_plats.c EV_DoPlat, downWaitUpStay): down at
+# PLATSPEED * 4, 4 units a tic, to the lowest neighbouring floor, then it
+# waits 105 tics and comes back up.
+LIFT_SPEED, LIFT_POINT, LIFT_TOP, LIFT_BOTTOM = 4, (1008, 784), 128, 0
+
+
+def lift(pwad):
+    """MAP01: through the north door and the east door to the lift, used at
+    its face (Heretic's 62), saved twice as it goes down and once at the
+    bottom."""
+    demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
+    demo.walk_to(256, 500).wait(10).at(256, 496).use().wait(50)
+    demo.walk_to(256, 700).walk_to(400, 784).face(0).walk_to(496, 784).wait(5).at(496, 784).use().wait(60)
+    demo.walk_to(940, 784).face(0).wait(5).at(940, 784).use()
+    demo.wait(8).save(0).wait(8).save(1).wait(40).save(2)
+    platform = hexen_save.sector_at(pwad, 1, *LIFT_POINT)
+
+    def check(saves):
+        (f0, f1, f2), (t0, t1, t2) = ([saves[s]["sectors"][platform]["floor"] for s in range(3)],
+                                      [saves[s]["leveltime"] for s in range(3)])
+        speed = (f0 - f1) / (t1 - t0)
+        state = "the lift's floor %s at tics %s: %.2f units a tic down, player at (%.0f, %.0f)" % (
+            [f0, f1, f2], [t0, t1, t2], speed, saves[0]["player"]["x"], saves[0]["player"]["y"])
+        return LIFT_BOTTOM < f1 < f0 < LIFT_TOP and speed == LIFT_SPEED and f2 == LIFT_BOTTOM, state
+    return demo, check
+
+
 # name, scenario, whether the unfinished conversion shows it too
 SCENARIOS = [
     ("switch_door", switch_door, True),
@@ -226,6 +253,9 @@ SCENARIOS = [
     ("wind", wind, False),
     ("current", current, False),
     ("scroller", scroller, False),
+    # The unfinished conversion's lift goes down at 50/8 units a tic and
+    # stops 8 above the floor (X/p_plats.c EV_DoPlat).
+    ("lift", lift, False),
 ]
 
 

@@ -283,6 +283,43 @@ class BigPage(unittest.TestCase, PageChecks):
         self.assert_drawn(png, rect, ["untranslated", "defthing"])
 
 
+GRADES = ["stops", "differs", "cosmetic"]
+
+
+def assert_grades_fold_and_show_everything(test, tree, path):
+    """Each finding shows its grade, worst first; cosmetic findings are hidden
+    and the marks of those kolvard-finish fixes too (their entries folded)
+    until Show everything is checked."""
+    entries = [n for n in tree.by_id["map0"].walk() if n.tag == "li" and "finding" in n.classes()]
+    grades = [next(c[2:] for c in n.classes() if c.startswith("g-")) for n in entries]
+    test.assertEqual(grades, sorted(grades, key=GRADES.index))
+    for entry, grade in zip(entries, grades):
+        badge = next(n for n in entry.walk() if n.tag == "span" and "gr" in n.classes())
+        test.assertEqual(badge.text(), grade)
+    quiet, shown = [], []  # marks of fixed or cosmetic findings, and of the others
+    for entry in entries:
+        ids = [n.attrs["id"] for n in entry.walk() if n.tag == "li" and "id" in n.attrs] + (
+            [entry.attrs["id"]] if "id" in entry.attrs else [])
+        waits = "cos" in entry.classes() or "fx" in entry.classes()
+        (quiet if waits else shown).extend("#m" + i[1:] for i in ids)
+    test.assertTrue(quiet and shown, (quiet, shown))
+    cosmetic = ["#" + n.attrs["id"] for n in entries if "cos" in n.classes() and "id" in n.attrs]
+    cosmetic += ["#" + n.attrs["id"] for e in entries if "cos" in e.classes()
+                 for n in e.walk() if n.tag == "li" and "id" in n.attrs]
+    probes = [quiet[0], shown[0]] + cosmetic[:1]
+    steps = [["display", p] for p in probes] + [["click", "#all"]] + [["display", p] for p in probes]
+    results, _ = chromium.probe(BROWSER, path, steps, WINDOW)
+    for r in results:
+        test.assertTrue(r["found"], r["step"])
+    before, after = results[:len(probes)], results[len(probes) + 1:]
+    test.assertEqual(before[0]["display"], "none")
+    test.assertNotEqual(before[1]["display"], "none")
+    for r in after:
+        test.assertNotEqual(r["display"], "none", r["step"])
+    if cosmetic:
+        test.assertEqual(before[2]["display"], "none")
+
+
 def kinds_of(tree, plan):
     found = {}
     for mark in marks(tree, plan).values():
@@ -343,8 +380,11 @@ class FixtureMapPage(unittest.TestCase, PageChecks):
         rect = results[0]["state"]["rect"]["plan0"]
         self.assertLessEqual(rect[1] + rect[3], results[0]["state"]["viewport"][1])
         with tempfile.TemporaryDirectory() as scratch:
-            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
+            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW, "#all")
         self.assert_drawn(png, rect, ["exit", "keydoor", "multiplayer"])
+
+    def test_grades_fold_and_show_everything(self):
+        assert_grades_fold_and_show_everything(self, self.tree, self.path)
 
 
 class SamplePage(unittest.TestCase, PageChecks):
@@ -381,8 +421,18 @@ class SamplePage(unittest.TestCase, PageChecks):
         rect = results[0]["state"]["rect"]["plan0"]
         self.assertLessEqual(rect[1] + rect[3], results[0]["state"]["viewport"][1])
         with tempfile.TemporaryDirectory() as scratch:
-            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
+            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW, "#all")
         self.assert_drawn(png, rect, ["exit", "deathmatch"])
+
+    def test_grades_fold_and_show_everything(self):
+        assert_grades_fold_and_show_everything(self, self.tree, self.path)
+        # Shown by default: what kolvard-finish leaves, not the many things it gives deathmatch.
+        results, _ = chromium.probe(BROWSER, self.path, [["state", "body"]], WINDOW)
+        rect = results[0]["state"]["rect"]["plan0"]
+        with tempfile.TemporaryDirectory() as scratch:
+            png = chromium.screenshot(BROWSER, self.path, os.path.join(scratch, "shot.png"), WINDOW)
+        counts = chromium.colour_counts(png, rect)
+        self.assertEqual(chromium.near(counts, chromium.hex_colour(KIND_COLOURS["deathmatch"]), 12), 0)
 
 
 def report_page(report, table, source, scratch, name):

@@ -91,6 +91,7 @@ PROBE = r"""
       if (step[0] === 'hover') fire(el, 'mouseover');
       if (step[0] === 'leave') fire(el, 'mouseout');
       if (step[0] === 'visibility') r.visibility = getComputedStyle(el).visibility;
+      if (step[0] === 'display') r.display = getComputedStyle(el).display;
       if (step[0] === 'bbox') { var b = el.getBBox(); r.bbox = [b.x, b.y, b.width, b.height]; }
     }
     r.state = state();

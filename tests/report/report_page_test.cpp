@@ -41,9 +41,10 @@ struct Mark {
 // The page's marks by id ("m0-3").
 std::map<std::string, Mark> marksOf(const std::string& page) {
   std::map<std::string, Mark> out;
-  static const std::regex mark("<path id=\"(m[0-9]+-[0-9]+)\" class=\"k-([a-z]+) ([A-Z ]+)\" d=\"([^\"]*)\"/>");
+  // The shape's classes, then " q" where the mark waits for Show everything.
+  static const std::regex mark("<path id=\"(m[0-9]+-[0-9]+)\" class=\"k-([a-z]+) ([A-Z ]+?)( q)?\" d=\"([^\"]*)\"/>");
   for (auto it = std::sregex_iterator(page.begin(), page.end(), mark); it != std::sregex_iterator(); ++it)
-    out[(*it)[1]] = {(*it)[2], (*it)[3], (*it)[4]};
+    out[(*it)[1]] = {(*it)[2], (*it)[3], (*it)[5]};
   return out;
 }
 

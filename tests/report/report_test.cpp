@@ -73,9 +73,10 @@ TEST_F(ReportRun, FindsWhatTheConversionLeavesAndWritesNothing) {
   EXPECT_EQ(readFile("SRC.WAD"), fixture());
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
   ASSERT_EQ(report.maps.size(), 1u);
-  const MapFindings& m = report.maps[0];
-  EXPECT_EQ(m.marker, "E2M4");
-  EXPECT_EQ(m.hexenMarker, "MAP13");
+  const MapFindings& found = report.maps[0];
+  EXPECT_EQ(found.marker, "E2M4");
+  EXPECT_EQ(found.hexenMarker, "MAP13");
+  const FindingLists m = findingLists(found);
   EXPECT_EQ(m.defaultThings, (std::map<std::int16_t, std::int64_t>{{2035, 1}}));
   EXPECT_EQ(m.missingThings, (std::map<std::int16_t, std::int64_t>{{6666, 1}}));
   EXPECT_EQ(m.defaultTextures.at("ODDTEX"), 1);
@@ -144,7 +145,7 @@ TEST_F(ReportRun, ReusedLandingIdsPastTwoHundredFiftyFive) {
   HostFileSystem disk;
   ReadOnlyOverlay files(disk);
   const Report report = buildReport(files, "SRC.WAD");
-  EXPECT_EQ(report.maps.at(0).reusedLandingIds, 45);
+  EXPECT_EQ(findingLists(report.maps.at(0)).reusedLandingIds, 45);
   EXPECT_EQ(report.maps.at(0).landings, 300);
 }
 
@@ -186,22 +187,23 @@ TEST_F(ReportRun, TextFitsEightyColumns) {
     EXPECT_LE(end - at, 80u) << text.substr(at, end - at);
   }
   EXPECT_GT(lines, 30u);
+  // A row per kind of finding the text lists, worst grade first.
   EXPECT_NE(text.find("  Summary:\r\n"
-                      "    default things             1\r\n"
-                      "    default textures           1\r\n"
-                      "    default flats              1\r\n"
-                      "    missing in Hexen          13\r\n"
-                      "    untranslated specials      1\r\n"
-                      "    inert teleports            2\r\n"
-                      "    inert doors                1\r\n"
-                      "    sector specials cleared    2\r\n"
-                      "    wide tags                  2\r\n"
+                      "    things Hexen lacks         1\r\n"
+                      "    textures Hexen lacks      12\r\n"
                       "    exits                      1\r\n"
+                      "    inert teleports            1\r\n"
+                      "    inert doors                1\r\n"
+                      "    default things             1\r\n"
+                      "    sector specials cleared    2\r\n"
+                      "    wide tags                  1\r\n"
                       "    things out of deathmatch   3\r\n"
-                      "    specials otherwise         3\r\n\r\n"
+                      "    specials otherwise         3\r\n"
+                      "    default textures           1\r\n"
+                      "    default flats              1\r\n\r\n"
                       "Total over 1 map:\r\n"
                       "                            count  maps\r\n"
-                      "  default things                1     1\r\n"),
+                      "  things Hexen lacks            1     1\r\n"),
             std::string::npos)
       << text;
 }
@@ -294,8 +296,8 @@ TEST(ReportReasons, ALandingInNoSectorIsNamedWhenATeleportFindsNone) {
     fake.files["HEXEN.CS"] = Bytes(kTable.begin(), kTable.end());
     ReadOnlyOverlay files(fake);
     const Report report = buildReport(files, "SRC.WAD");
-    ASSERT_EQ(report.maps.at(0).inertTeleports.size(), 1u);
-    const InertReason reason = report.maps[0].inertTeleports[0].reason;
+    ASSERT_EQ(findingLists(report.maps.at(0)).inertTeleports.size(), 1u);
+    const InertReason reason = findingLists(report.maps[0]).inertTeleports[0].reason;
     EXPECT_STREQ(reasonKey(reason), strayLanding ? "landing-unresolved" : "no-landing");
     EXPECT_EQ(report.maps[0].unresolvedLandings, strayLanding ? 1 : 0);
   }
