@@ -234,15 +234,9 @@ StairPlan planStairs(const MapGeometry& map, std::span<const LumpName> hexenFloo
     }
     line.chains = chains.chains;
     const bool walkOver = line.hereticSpecial == 8 || line.hereticSpecial == 106;
-    LineFix fix;
-    fix.special = kStairsBuildUp;
-    fix.args = {static_cast<std::uint8_t>(line.tag), kStairSpeed, stairStepHeight(line.hereticSpecial), 0, 0};
-    fix.clearFlags = kLineActionBits;
-    fix.setFlags = walkOver ? kActivationCross : kActivationUse;
-    fix.text = "special 27 Stairs_BuildUp(" + std::to_string(fix.args[0]) + ", " + std::to_string(fix.args[1]) + ", " +
-               std::to_string(fix.args[2]) + ", 0, 0)";
-    fix.activation = walkOver ? "cross" : "use";
-    line.facts.fix = fix;
+    const auto tag = static_cast<std::uint8_t>(line.tag);
+    line.facts.fix = actionFix(kStairsBuildUp, {tag, kStairSpeed, stairStepHeight(line.hereticSpecial), 0, 0},
+                               walkOver ? kActivationCross : kActivationUse);
     for (const auto& chain : *chains.chains) {
       const SectorFacts first = sectorFacts(map.sectors[at(chain[0])].special);
       if (first.hexenSpecial)
