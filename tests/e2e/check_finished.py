@@ -251,7 +251,9 @@ def current_of(heretic):
 def check_mapinfo(text, names, name):
     """Every map an entry of its own, as Hexen's InitMapInfo reads it: map N
     "NAME", a cluster each from 6 up, warptrans 1, 2, ... in Heretic's order,
-    sky1 not scrolling."""
+    next the warptrans of the map Heretic's exit goes to (none where it ends
+    the game or the map is missing; X/p_tick.c P_Ticker translates it when
+    -timer runs out), sky1 not scrolling."""
     failures = []
     entries = []
     for line in text.splitlines():
@@ -270,6 +272,12 @@ def check_mapinfo(text, names, name):
         if e.get("cluster") != [str(6 + i)] or e.get("warptrans") != [str(i + 1)]:
             failures.append("%s: MAPINFO entry %d has cluster %r, warptrans %r" %
                             (name, e["map"], e.get("cluster"), e.get("warptrans")))
+        destination = heretic_destination(order[i], False) if i < len(order) else None
+        if destination is not None:
+            target = None if destination == END else "E%dM%d" % destination
+            want = [str(order.index(target) + 1)] if target in order else None
+            if e.get("next") != want:
+                failures.append("%s: MAPINFO entry %d has next %r, expected %r" % (name, e["map"], e.get("next"), want))
         if len(e.get("sky1", [])) != 2 or e["sky1"][1] != "0":
             failures.append("%s: MAPINFO entry %d has sky1 %r" % (name, e["map"], e.get("sky1")))
     return failures
@@ -589,7 +597,7 @@ def check_map(omg, src, conv, fin, name, names, notes, things_table, failures, s
         fail("the boss scripts do not run: %s" % e)
         bosses = set(range(len(f.things)))
     if bosses:
-        met("boss things")
+        met("boss maps")
     for i, (st, ct, ft) in enumerate(zip(s.things, c.things, f.things)):
         mp = bool(st.multiplayer)
         if st.type in (1, 2, 3, 4, 11):
