@@ -241,6 +241,21 @@ def listed_notes(out):
     return notes
 
 
+def map_sections(out):
+    """kolvard-finish's list per map, its lines joined by spaces:
+    {ExMy: text}."""
+    sections, current = {}, None
+    for text in out.split("\r\n"):
+        if text.startswith("Map ") and "(becomes " in text:
+            current = text.split()[1]
+            sections[current] = ""
+        elif current and text.startswith(" "):
+            sections[current] += " " + text.strip()
+        else:
+            current = None
+    return sections
+
+
 def current_of(heretic):
     """The Hexen current for a Heretic one by the speeds both engines have:
     per direction the first three speeds, the faster two as the fastest."""
@@ -326,6 +341,15 @@ def check_behavior(conv, fin, src_map, fin_map, out, name, seen):
     fdir, fscripts = read_object(fin)
     if fin[8:cdir] != conv[8:cdir] or any(fscripts.get(n) != v for n, v in cscripts.items()):
         return ["%s: kolvard's scripts changed in BEHAVIOR" % name]
+    # The scripts added keep off kolvard's map variables and off the world's,
+    # which go with the player from map to map.
+    kolvard_vars = set().union(*(variables_of(conv, offset)[0] for offset, _ in cscripts.values()))
+    for number, (offset, _) in sorted(fscripts.items()):
+        if number not in cscripts:
+            used, world = variables_of(fin, offset)
+            if used & kolvard_vars or world:
+                failures.append("%s: script %d uses map variables %r (kolvard's %r) and world variables %r"
+                                % (name, number, sorted(used), sorted(kolvard_vars), sorted(world)))
     calls = decode_calls(fin, fscripts[1201][0]) if 1201 in fscripts else []
     for i, (ss, fs) in enumerate(zip(omg.MapEditor(src_map).sectors, omg.MapEditor(fin_map).sectors)):
         if ss.type not in SCRIPTED:
@@ -414,6 +438,37 @@ def run_script(data, offset, map_vars, count_tid):
     raise ValueError("script at %d runs on" % offset)
 
 
+def variables_of(data, offset):
+    """The map and world variables a script can reach, following every
+    branch from its start (X/p_acs.c: GOTO and RESTART jump, IFGOTO,
+    IFNOTGOTO and CASEGOTO may, TERMINATE ends): ({map}, {world})."""
+    used, world, todo, seen = set(), set(), [offset], set()
+    while todo:
+        at = todo.pop()
+        if at in seen:
+            continue
+        seen.add(at)
+        op = struct.unpack_from("<i", data, at)[0]
+        if op not in PCODE_OPERANDS:
+            raise ValueError("p-code %d at %d" % (op, at))
+        ops = struct.unpack_from("<%di" % PCODE_OPERANDS[op], data, at + 4)
+        group = (op - 25) % 3 if 25 <= op <= 30 else (op - 31) % 3 if 31 <= op <= 51 else None
+        if group == 1:
+            used.add(ops[0])
+        elif group == 2:
+            world.add(ops[0])
+        following = at + 4 * (1 + PCODE_OPERANDS[op])
+        if op == 52:
+            todo.append(ops[0])
+        elif op == 69:
+            todo.append(offset)
+        elif op in (53, 79, 84):
+            todo += [ops[-1], following]
+        elif op != 1:
+            todo.append(following)
+    return used, world
+
+
 # The boss of each episode's ExM8 (H/p_enemy.c A_BossDeath bossType): the
 # Iron Lich (6), the Maulotaur (9), D'Sparil, whose map thing 7 rises as the
 # second form A_BossDeath waits for (A_SorcererRise).
@@ -423,7 +478,7 @@ HERETIC_MONSTERS = {5, 6, 7, 9, 15, 45, 46, 64, 65, 66, 68, 69, 70, 90, 92}
 SORCBOSS = 10080  # Hexen's MT_SORCBOSS (X/info.c): its special is the script to start (X/p_inter.c P_KillMobj)
 
 
-def check_bosses(s, c, f, behavior, kolvard_scripts, name, fail):
+def check_bosses(s, c, f, behavior, kolvard_scripts, name, listed, fail):
     """Heretic's A_BossDeath in ExM8: when the last boss of the episode's
     kind dies, every other monster is killed (E2 on, P_Massacre) and the
     floors tagged 666 lower to their highest neighbouring floor at 1 unit a
@@ -439,7 +494,9 @@ def check_bosses(s, c, f, behavior, kolvard_scripts, name, fail):
     floors = sorted(k for k, sector in enumerate(s.sectors) if sector.tag == 666)
     thing_record = lambda t: (t.tid, t.action, t.arg0, t.arg1, t.arg2, t.arg3, t.arg4)
     if not any(thing_record(f.things[i]) != thing_record(c.things[i]) for i in bosses):
-        if bosses and (others or floors):
+        # Hexen cannot always hold it (thing ids, tags or script numbers
+        # run out, a boss has an id of its own): then it must be listed.
+        if bosses and (others or floors) and "; no script: " not in listed:
             fail("the bosses run nothing when they die: Heretic kills %d monsters and lowers %d floors"
                  % (len(others), len(floors)))
         return set()
@@ -489,7 +546,7 @@ def check_bosses(s, c, f, behavior, kolvard_scripts, name, fail):
                 if calls:
                     fail("with %d bosses, the death of boss %d calls %r" % (spawned, k + 1, calls))
                 continue
-            tag = lowered[0][0] if lowered else None
+            tag = lowered[0][0] if lowered else "tag"
             want = sorted(want_massacre + ([(22, (tag, 8, 0, 0, 0))] if floors else []))
             if sorted(calls) != want:
                 fail("with %d bosses, the last death calls %r, expected %r" % (spawned, calls, want))
@@ -527,7 +584,7 @@ def lock_of(hexen_type):
     return 11 if hexen_type == 8200 else None
 
 
-def check_map(omg, src, conv, fin, name, names, notes, things_table, failures, seen):
+def check_map(omg, src, conv, fin, name, names, notes, listed, things_table, failures, seen):
     """Checks one finished map against its source and conversion; counts in
     seen what it met (by kind) and returns the exit lines as
     (index, special, args, trigger)."""
@@ -592,7 +649,8 @@ def check_map(omg, src, conv, fin, name, names, notes, things_table, failures, s
         elif fs.type != cs.type:
             fail("sector %d special changed to %d" % (i, fs.type))
     try:
-        bosses = check_bosses(s, c, f, fin["BEHAVIOR"].data, read_object(conv["BEHAVIOR"].data)[1], name, fail)
+        bosses = check_bosses(s, c, f, fin["BEHAVIOR"].data, read_object(conv["BEHAVIOR"].data)[1], name,
+                               listed, fail)
     except (ValueError, IndexError, struct.error) as e:
         fail("the boss scripts do not run: %s" % e)
         bosses = set(range(len(f.things)))
@@ -670,11 +728,11 @@ def main():
             conv = omg.WAD(os.path.join(work, name + "C.WAD"))
             fin = omg.WAD(os.path.join(work, name + "F.WAD"))
             names = sorted(src.maps.keys())
-            exits, seen, notes = {}, {}, listed_notes(out)
+            exits, seen, notes, sections = {}, {}, listed_notes(out), map_sections(out)
             for i, m in enumerate(names):
                 hexen = "MAP%02d" % hexen_number(int(m[1]), int(m[3]))
                 exits[m] = check_map(omg, src.maps[m], conv.maps[hexen], fin.maps[hexen], m, names, notes,
-                                     things_table, failures, seen)
+                                     sections.get(m, ""), things_table, failures, seen)
             if not exits[first]:
                 failures.append("%s: no exit in %s checked" % (name, first))
             if name == "ONE" and not any(special == 75 for _, special, _, _ in exits[first]):
