@@ -534,7 +534,11 @@ def check_bosses(s, c, f, behavior, kolvard_scripts, name, listed, fail):
         return explained
     # Every number of the bosses the game spawns (skill and game type leave
     # some out), killed one after the other.
-    for spawned in range(1, len(bosses) + 1):
+    # Left out: E3 with more than one D'Sparil spawned. A_BossDeath looks only
+    # for living second forms, so Heretic's massacre and floors come when the
+    # first D'Sparil is killed in both forms while another still rides its
+    # serpent; kolvard-finish's scripts wait for the last boss.
+    for spawned in range(1, 2 if episode == 3 else len(bosses) + 1):
         map_vars = {}
         for n in finish_open:
             run_script(behavior, stored[n][0], map_vars, lambda t: spawned if t == tid else 0)
