@@ -14,7 +14,7 @@
 #include "finish/map_finish.h"
 #include "finish/mapinfo.h"
 #include "facts/facts.h"
-#include "finish/wad_input.h"
+#include "wad/wad_input.h"
 #include "program/program.h"
 #include "report/locate_findings.h"
 #include "wad/map_access.h"
