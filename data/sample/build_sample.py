@@ -19,7 +19,7 @@ LAVAFALL, EXIT_SIGN = "LAVAFL1", "DOOREXIT"
 
 # E1M1. Sectors by name: loops, floor, ceiling, floor flat, ceiling flat, light, special, tag
 SECTORS = {
-    "start":   ([[(0, 0), (0, 512), (224, 512), (288, 512), (512, 512), (512, 0), (288, 0), (224, 0)],
+    "start":   ([[(0, 0), (0, 224), (0, 288), (0, 512), (224, 512), (288, 512), (512, 512), (512, 0), (288, 0), (224, 0)],
                  ], 0, 192, "FLOOR00", "FLAT504", 176, 0, 0),
     "west":    ([[(-528, 0), (-528, 512), (-16, 512), (-16, 288), (-16, 224), (-16, 0)],
                  [(-400, 96), (-272, 96), (-272, 224), (-400, 224)],
@@ -59,8 +59,9 @@ EDGES = {
     ((320, 848), (320, 976)): (97, 7, "north", None),
     ((192, 976), (320, 976)): (97, 7, "north", None),
     ((192, 848), (192, 976)): (97, 7, "north", None),
-    # walking up to the lift lowers it (tag 6)
-    ((976, 752), (976, 816)): (88, 6, "east", METAL),
+    # using the lift's face lowers it (tag 6): a walk-over line there could
+    # never be crossed from below, the lift standing 128 units high
+    ((976, 752), (976, 816)): (62, 6, "east", METAL),
     # Heretic's exit switch: Hexen has no such special
     ((1296, 720), (1296, 784)): (11, 0, "ledge", SWITCH),
 }

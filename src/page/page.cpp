@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "page/page_assets.h"
+#include "text/text.h"
 
 namespace kolvard {
 
@@ -584,60 +585,6 @@ void appendAscii(std::string& out, char c) {
     default:
       out.push_back(c);
   }
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  std::size_t n = 0;
-  std::uint32_t c = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-    c = b0 & 0x1Fu;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    c = b0 & 0x0Fu;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    c = b0 & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3Fu);
-  }
-  // Overlong forms, surrogates, past U+10FFFF, and the C1 controls.
-  if ((n == 3 && c < 0x800) || (n == 4 && c < 0x10000) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
-      (c >= 0x80 && c < 0xA0))
-    return 0;
-  return n;
-}
-
-// The code point of the valid UTF-8 sequence of n bytes at s[i].
-std::uint32_t utf8CodePoint(std::string_view s, std::size_t i, std::size_t n) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  std::uint32_t c = n == 2 ? b0 & 0x1Fu : n == 3 ? b0 & 0x0Fu : b0 & 0x07u;
-  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3Fu);
-  return c;
-}
-
-// Characters a browser draws as nothing, or that reorder or break the text
-// around them: the bidirectional controls (U+202E turns "gpj.exe" round),
-// zero-width and joining characters, the line and paragraph separators, the
-// variation selectors, the byte order mark and the other characters that
-// are ignored by default.
-bool invisible(std::uint32_t c) {
-  constexpr std::pair<std::uint32_t, std::uint32_t> kRanges[] = {
-      {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
-      {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
-      {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x1BCA0, 0x1BCA3},
-      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-  };
-  return std::any_of(std::begin(kRanges), std::end(kRanges),
-                     [c](const auto& r) { return c >= r.first && c <= r.second; });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,8 +42,23 @@ std::string intToString(std::int16_t value);
 std::int16_t stringToInt(std::string_view s);
 // Upper-cases "a" to "z" only.
 std::string upperCase(std::string_view s);
-// The text as a terminal may show it: each byte below 0x20, 0x7F and 0x80 to
-// 0x9F (control characters) becomes "?".
+// Length of the valid UTF-8 sequence at s[i] (no overlong form, surrogate or
+// C1 control), or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i);
+// The code point of the valid UTF-8 sequence of n bytes at s[i].
+std::uint32_t utf8CodePoint(std::string_view s, std::size_t i, std::size_t n);
+// Characters drawn as nothing, or that reorder or break the text around
+// them: the bidirectional controls (U+202E turns "gpj.exe" round),
+// zero-width and joining characters, the line and paragraph separators, the
+// variation selectors, the byte order mark and the other characters that
+// are ignored by default.
+bool invisible(std::uint32_t c);
+
+// Text from outside (a path, an option, a table entry, a message holding
+// them) as a terminal may show it: each byte below 0x20, 0x7F and 0x80 to
+// 0x9F (control characters) becomes "?", as in names, but a letter written
+// in UTF-8 stays whole, and one that draws as nothing or reorders the text
+// shows as its code ("<U+202E>").
 std::string shownText(std::string_view s);
 
 }  // namespace kolvard

@@ -97,6 +97,52 @@ def switch_door(pwad):
     return demo, check
 
 
+def west_room(pwad):
+    """MAP01: the switch opens the west door, and the player walks through
+    it into the west room (the start room's west wall meets the door's
+    sides, so the door is a way through)."""
+    demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
+    demo.face(270).walk_to(256, 10).at(256, 16).use().wait(60)
+    demo.walk_to(40, 256).walk_to(-100, 256).save(0)
+
+    def check(saves):
+        player = saves[0]["player"]
+        return player["x"] < -40, "the player stands at (%.0f, %.0f)" % (player["x"], player["y"])
+    return demo, check
+
+
+# Heretic's manual door (H/p_doors.c EV_VerticalDoor, T_VerticalDoor):
+# rises at VDOORSPEED, 2 units a tic, to 4 below the lowest neighbouring
+# ceiling, waits VDOORWAIT, 150 tics, and closes.
+DOOR_SPEED, DOOR_WAIT = 2, 150
+NORTH_DOOR_POINT = (256, 520)
+NORTH_DOOR_TOP = 192 - 4
+
+
+def door_timing(pwad):
+    """MAP01: the north door used from the start room, saved twice as it
+    rises, once while it stands open and once as it closes again; the
+    player waits in the start room, out of the door's way."""
+    demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
+    demo.walk_to(256, 500).wait(10).at(256, 496).use()
+    demo.wait(10).save(0).wait(20).save(1).wait(120).save(2).wait(120).save(3)
+    door = hexen_save.sector_at(pwad, 1, *NORTH_DOOR_POINT)
+
+    def check(saves):
+        (c0, c1, c2, c3), (t0, t1, t2, t3) = ([saves[s]["sectors"][door]["ceiling"] for s in range(4)],
+                                              [saves[s]["leveltime"] for s in range(4)])
+        speed = (c1 - c0) / (t1 - t0)
+        # When it reached the top (from the rise) and when it began to close (from the fall).
+        top = t0 + (NORTH_DOOR_TOP - c0) / DOOR_SPEED
+        closing = t3 - (NORTH_DOOR_TOP - c3) / DOOR_SPEED
+        state = "the door's ceiling %s at tics %s: %.2f units a tic, open for %.0f tics" % (
+            [c0, c1, c2, c3], [t0, t1, t2, t3], speed, closing - top)
+        rising = 0 < c0 < c1 < NORTH_DOOR_TOP and speed == DOOR_SPEED
+        waiting = c2 == NORTH_DOOR_TOP and 0 < c3 < NORTH_DOOR_TOP and abs(closing - top - DOOR_WAIT) <= 2
+        return rising and waiting, state
+    return demo, check
+
+
 def stairs(pwad):
     demo = to_stairs_switch(map02(pwad)).use().wait(120).save(0)
     steps = [hexen_save.sector_at(pwad, 2, x, y) for x, y in STEP_POINTS]
@@ -166,9 +212,39 @@ def scroller(pwad):
     return demo, check
 
 
+# Heretic's lift (H/p_plats.c EV_DoPlat, downWaitUpStay): down at
+# PLATSPEED * 4, 4 units a tic, to the lowest neighbouring floor, then it
+# waits 105 tics and comes back up.
+LIFT_SPEED, LIFT_POINT, LIFT_TOP, LIFT_BOTTOM = 4, (1008, 784), 128, 0
+
+
+def lift(pwad):
+    """MAP01: through the north door and the east door to the lift, used at
+    its face (Heretic's 62), saved twice as it goes down and once at the
+    bottom."""
+    demo = hexen_demo.Demo(1, 256, 128, 90, monsters=False)
+    demo.walk_to(256, 500).wait(10).at(256, 496).use().wait(50)
+    demo.walk_to(256, 700).walk_to(400, 784).face(0).walk_to(496, 784).wait(5).at(496, 784).use().wait(60)
+    demo.walk_to(940, 784).face(0).wait(5).at(940, 784).use()
+    demo.wait(8).save(0).wait(8).save(1).wait(40).save(2)
+    platform = hexen_save.sector_at(pwad, 1, *LIFT_POINT)
+
+    def check(saves):
+        (f0, f1, f2), (t0, t1, t2) = ([saves[s]["sectors"][platform]["floor"] for s in range(3)],
+                                      [saves[s]["leveltime"] for s in range(3)])
+        speed = (f0 - f1) / (t1 - t0)
+        state = "the lift's floor %s at tics %s: %.2f units a tic down, player at (%.0f, %.0f)" % (
+            [f0, f1, f2], [t0, t1, t2], speed, saves[0]["player"]["x"], saves[0]["player"]["y"])
+        return LIFT_BOTTOM < f1 < f0 < LIFT_TOP and speed == LIFT_SPEED and f2 == LIFT_BOTTOM, state
+    return demo, check
+
+
 # name, scenario, whether the unfinished conversion shows it too
 SCENARIOS = [
     ("switch_door", switch_door, True),
+    ("west_room", west_room, True),
+    # The unfinished conversion's door moves at 35/8 units a tic and waits 75.
+    ("door_timing", door_timing, False),
     ("exit_switch", exit_switch, False),
     ("stairs", stairs, False),
     # The unfinished conversion's stairs stay down: the door is out of reach.
@@ -177,15 +253,34 @@ SCENARIOS = [
     ("wind", wind, False),
     ("current", current, False),
     ("scroller", scroller, False),
+    # The unfinished conversion's lift goes down at 50/8 units a tic and
+    # stops 8 above the floor (X/p_plats.c EV_DoPlat).
+    ("lift", lift, False),
 ]
 
 
 def run_scenario(scratch, name, scenario, pwad_path, iwad):
     pwad = test_iwad.read_wad(pwad_path)
     demo, check = scenario(pwad)
+    saves, error = play_demo(scratch, name, demo, pwad_path, pwad, iwad)
+    if error:
+        return None, error
+    try:
+        return check(saves)
+    except (KeyError, IndexError, TypeError) as e:
+        return None, "the saves lack what the check reads (%r): %d saves" % (e, len(saves))
+
+
+def play_demo(scratch, name, demo, pwad_path, pwad, iwad, extra=(), output=None):
+    """Plays the demo on the PWAD; returns (the saves by slot, None), or
+    (None, why) when the demo did not play to its end. The engine's
+    standard output is added to the list output where one is given."""
     folder = tempfile.mkdtemp(prefix=name + "-", dir=scratch)
     demo.write(os.path.join(folder, "DEMO.lmp"))
-    outcome = hexen_engine.run(folder, iwad, [pwad_path], os.path.join(folder, "DEMO.lmp"), ["-demoextend"])
+    outcome = hexen_engine.run(folder, iwad, [pwad_path], os.path.join(folder, "DEMO.lmp"),
+                               ["-demoextend"] + list(extra))
+    if output is not None:
+        output += outcome.out_lines
     if outcome.kind != hexen_engine.PLAYED or outcome.tics != len(demo.tics):
         return None, "the demo did not play: %s (%s of %d tics)\n%s" % (
             outcome.detail, outcome.tics, len(demo.tics), outcome.engine_output())
@@ -193,10 +288,7 @@ def run_scenario(scratch, name, scenario, pwad_path, iwad):
     for slot in range(6):
         if os.path.exists(os.path.join(folder, "save", "hex%d.hxs" % slot)):
             saves[slot] = hexen_save.read(os.path.join(folder, "save"), pwad, slot)
-    try:
-        return check(saves)
-    except (KeyError, IndexError, TypeError) as e:
-        return None, "the saves lack what the check reads (%r): %d saves" % (e, len(saves))
+    return saves, None
 
 
 def prepare(scratch, args):

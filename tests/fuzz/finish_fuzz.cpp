@@ -5,9 +5,11 @@
 // Every run ends with 0 (finished) or 1 (refused), never changes its inputs,
 // leaves no temporary file, writes nothing when it refuses, and a finished
 // file is laid out as kolvard writes and differs from the conversion only in
-// map THINGS, LINEDEFS and SECTORS lumps of the same sizes.
+// map THINGS, LINEDEFS and SECTORS lumps of the same sizes, BEHAVIOR lumps
+// that take scripts, and an added MAPINFO.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "finish/finish.h"
 #include "fuzz_support.h"
@@ -29,24 +31,39 @@ bool isFinishedLump(const kolvard::LumpName& name) {
          cls == kolvard::LumpClass::sectors;
 }
 
-// The finished file against the converted one it was made from.
+std::vector<kolvard::LumpEntry> directoryOf(const Bytes& wad) {
+  kolvard::WadHeader header;
+  kolvard::decode(std::span<const std::uint8_t, kolvard::WadHeader::kSize>(wad.data(), kolvard::WadHeader::kSize), header);
+  std::vector<kolvard::LumpEntry> out(static_cast<std::size_t>(header.lumpCount));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto at = static_cast<std::size_t>(header.directoryOffset) + i * kolvard::LumpEntry::kSize;
+    kolvard::decode(std::span<const std::uint8_t, kolvard::LumpEntry::kSize>(wad.data() + at, kolvard::LumpEntry::kSize),
+                    out[i]);
+  }
+  return out;
+}
+
+// The finished file against the converted one it was made from: the same
+// lumps in the same order, a MAPINFO at most added behind them; THINGS,
+// LINEDEFS and SECTORS of the same sizes, a map's BEHAVIOR grown by its
+// scripts, every other lump as converted.
 void checkFinished(const Bytes& converted, const Bytes& finished) {
   kolvard::fuzz::checkTarget(finished);
-  if (finished.size() != converted.size()) finding("the finished file has another size than the converted one");
-  kolvard::WadHeader header;
-  kolvard::decode(std::span<const std::uint8_t, kolvard::WadHeader::kSize>(finished.data(), kolvard::WadHeader::kSize),
-                  header);
-  for (std::int64_t i = 0; i < header.lumpCount; ++i) {
-    const auto at = static_cast<std::size_t>(header.directoryOffset + i * static_cast<std::int64_t>(kolvard::LumpEntry::kSize));
-    kolvard::LumpEntry e;
-    kolvard::decode(std::span<const std::uint8_t, kolvard::LumpEntry::kSize>(finished.data() + at, kolvard::LumpEntry::kSize), e);
-    if (!std::equal(finished.begin() + static_cast<std::ptrdiff_t>(at),
-                    finished.begin() + static_cast<std::ptrdiff_t>(at + kolvard::LumpEntry::kSize),
-                    converted.begin() + static_cast<std::ptrdiff_t>(at)))
-      finding("a directory entry differs from the converted one");
-    if (isFinishedLump(e.name)) continue;
-    const auto from = finished.begin() + e.filePos;
-    if (!std::equal(from, from + e.size, converted.begin() + e.filePos)) finding("a lump not finished changed");
+  const std::vector<kolvard::LumpEntry> from = directoryOf(converted), to = directoryOf(finished);
+  if (to.size() != from.size() &&
+      !(to.size() == from.size() + 1 && kolvard::nameToString(to.back().name) == "MAPINFO"))
+    finding("the finished directory holds other lumps than the converted one");
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (from[i].name != to[i].name) finding("a lump of the finished file has another name");
+    if (isFinishedLump(from[i].name)) {
+      if (from[i].size != to[i].size) finding("a finished map lump has another size");
+      continue;
+    }
+    if (kolvard::nameToString(from[i].name) == "BEHAVIOR") continue;
+    if (from[i].size != to[i].size ||
+        !std::equal(finished.begin() + to[i].filePos, finished.begin() + to[i].filePos + to[i].size,
+                    converted.begin() + from[i].filePos))
+      finding("a lump not finished changed");
   }
 }
 

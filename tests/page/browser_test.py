@@ -406,7 +406,7 @@ class SamplePage(unittest.TestCase, PageChecks):
         self.assertEqual(found.get("exit"), 1)
         self.assertEqual(found.get("cleared"), 1)
         all_marks = self.assert_links_meet_marks(self.tree)
-        exit_entry = entry_for(self.tree, "map0", "line 54")
+        exit_entry = entry_for(self.tree, "map0", "line 55")
         self.assertEqual(kind_of(all_marks["m" + exit_entry.attrs["id"][1:]]), "exit")
         self.assertIn("(1296,784)-(1296,720) special 11 tag 0", exit_entry.text())
         secret = entry_for(self.tree, "map0", "sector 3")

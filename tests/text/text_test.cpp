@@ -33,6 +33,28 @@ TEST(ShownName, ControlBytesBecomeQuestionMarks) {
   EXPECT_EQ(shownText(std::string_view("\x7F\xC2\x9B", 3)), "?\xC2?");
 }
 
+// Text from outside keeps its UTF-8 letters; control bytes, C1 controls
+// written in UTF-8 and stray bytes of a broken sequence go by the byte rule,
+// and characters that draw as nothing show by their code.
+TEST(ShownText, KeepsUtf8LettersAndShowsControlsAndInvisibles) {
+  const struct {
+    std::string_view text, shown;
+  } cases[] = {
+      {"maps/e1.wad", "maps/e1.wad"},
+      {"\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.wad", "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.wad"},  // карта
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                                    // beyond U+FFFF
+      {"\x1B[2J", "?[2J"},
+      {"a\xE2\x80\xAEgpj.exe", "a<U+202E>gpj.exe"},
+      {"\xEF\xBB\xBFx", "<U+FEFF>x"},
+      {"\xD1", "\xD1"},                   // a lone lead byte from 0xA0 stays, as in names
+      {"\xD1\x20", "\xD1 "},
+      {"\x9B\x80", "??"},                  // stray continuation bytes
+      {"\xC0\x80", "\xC0?"},              // an overlong zero
+      {"\xED\xA0\x80", "\xED\xA0?"},     // a surrogate: bytes by the byte rule
+  };
+  for (const auto& c : cases) EXPECT_EQ(shownText(c.text), c.shown) << c.text;
+}
+
 TEST(StringToName, ZeroPadsAndCutsToEight) {
   EXPECT_EQ(makeName(""), LumpName{});
   EXPECT_EQ(makeName("ABCD"), bytesOf({'A', 'B', 'C', 'D', 0, 0, 0, 0}));
