@@ -9,10 +9,9 @@
 
 #include "convert/convert_wad.h"
 #include "convert/linedefs.h"
+#include "convert/output_shape.h"
 #include "convert/lumps.h"
 #include "convert/translate.h"
-#include "finish/map_finish.h"
-#include "finish/mapinfo.h"
 #include "facts/facts.h"
 #include "wad/wad_input.h"
 #include "program/program.h"
