@@ -132,7 +132,7 @@ class ReportObserver final : public ConversionObserver {
   }
 
   void thing(std::int64_t index, const HereticThing& in, const HexenThing& out) override {
-    if (!hasThing(*tables_, in.type) || !lists().hexenThings.contains(out.type)) found();
+    if (!hasThing(*tables_, in.type) || !hexenHasThing(lists(), out.type)) found();
     events().things.push_back({entry_, index, in, out});
   }
 
@@ -171,7 +171,7 @@ class ReportObserver final : public ConversionObserver {
     for (int i = 0; i < 3; ++i) {
       const std::string heretic = nameToString(*ins[i]), hexen = nameToString(*outs[i]);
       const bool defaulted = !hasTexture(*tables_, *ins[i]);
-      const bool missing = hexen != "-" && !lists().hexenTextures.contains(hexen);
+      const bool missing = !hexenHasTexture(lists(), hexen);
       if (defaulted || missing) found();
       if (defaulted || missing) events().textures.push_back({{entry_ - kSidedefsFromLinedefs, index}, i, heretic, hexen});
     }
@@ -186,7 +186,7 @@ class ReportObserver final : public ConversionObserver {
     for (int i = 0; i < 2; ++i) {
       const std::string heretic = nameToString(*ins[i]), hexen = nameToString(*outs[i]);
       const bool defaulted = !hasFlat(*tables_, *ins[i]);
-      const bool missing = !lists().hexenFlats.contains(hexen);
+      const bool missing = !hexenHasFlat(lists(), hexen);
       if (defaulted || missing) found();
       if (defaulted || missing) e.flats.push_back({{entry_ - kSectorsFromLinedefs, index}, i, heretic, hexen});
     }
@@ -397,6 +397,12 @@ const ReferenceLists& referenceLists() {
   static const ReferenceLists lists = loadReferenceLists();
   return lists;
 }
+
+bool hexenHasTexture(const ReferenceLists& lists, const std::string& name) {
+  return name == "-" || lists.hexenTextures.contains(name);
+}
+bool hexenHasFlat(const ReferenceLists& lists, const std::string& name) { return lists.hexenFlats.contains(name); }
+bool hexenHasThing(const ReferenceLists& lists, std::int16_t type) { return lists.hexenThings.contains(type); }
 
 Summary summarise(const MapFindings& m) {
   Summary s;
