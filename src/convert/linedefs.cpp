@@ -16,19 +16,6 @@ std::int16_t lowestFreeTag(const std::bitset<256>& taken) {
   return 0;
 }
 
-}  // namespace
-
-std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversion, std::int16_t tag) {
-  const std::int64_t sectors = conversion.linedefsEntry + kSectorsFromLinedefs;
-  const std::int64_t count = recordCount<Sector>(run, sectors);
-  RecordView<Sector> view(run, sectors);
-  for (std::int64_t i = 0; i < count; ++i)
-    if (view.field16(i, Sector::kTagAt) == tag) return i;
-  return -1;
-}
-
-namespace {
-
 void gatherTeleportTargets(RunContext& run, LinedefConversion& conversion) {
   LinedefConversion::TeleportTargets& targets = conversion.teleports;
   if (targets.gathered) return;

@@ -36,9 +36,8 @@ struct LinedefConversion {
   } teleports;
 };
 
-// The first sector of the map whose tag equals `tag`, or -1.
-std::int64_t findSectorByTag(RunContext& run, const LinedefConversion& conversion, std::int16_t tag);
-// The same through the gathered teleport targets (gathering them first).
+// The first sector of the map whose tag equals `tag`, or -1, looked up in
+// the gathered teleport targets (gathering them first).
 std::int64_t firstSectorWithTag(RunContext& run, LinedefConversion& conversion, std::int16_t tag);
 // The first landing of run.landings inside `sector`, or null.
 const TeleportLanding* firstLandingIn(RunContext& run, LinedefConversion& conversion, std::int64_t sector);

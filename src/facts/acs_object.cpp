@@ -3,22 +3,21 @@
 #include <algorithm>
 #include <limits>
 
+#include "wad/bytes.h"
 
 namespace kolvard {
 
 namespace {
 
 void put32(std::vector<std::uint8_t>& out, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+  const std::size_t at = out.size();
+  out.resize(at + 4);
+  writeLe32(out, at, value);
 }
 
 std::optional<std::int32_t> get32(std::span<const std::uint8_t> in, std::int64_t at) {
   if (at < 0 || at + 4 > static_cast<std::int64_t>(in.size())) return std::nullopt;
-  const auto p = static_cast<std::size_t>(at);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(in[p]) | static_cast<std::uint32_t>(in[p + 1]) << 8 |
-                                   static_cast<std::uint32_t>(in[p + 2]) << 16 |
-                                   static_cast<std::uint32_t>(in[p + 3]) << 24);
+  return readLe32s(in, static_cast<std::size_t>(at));
 }
 
 struct Entry {
@@ -93,7 +92,7 @@ std::optional<std::vector<std::uint8_t>> addScripts(std::span<const std::uint8_t
   }
   put32(out, static_cast<std::int32_t>(strings.size()));
   for (std::int32_t s : strings) put32(out, s);
-  for (int i = 0; i < 4; ++i) out[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(newDirectory) >> (8 * i)) & 0xFF);
+  writeLe32(out, 4, newDirectory);
   return out;
 }
 

@@ -75,6 +75,8 @@ LineFix actionFix(std::uint8_t special, std::array<std::uint8_t, 5> args, std::u
   return fix;
 }
 
+std::string sectorName(std::int64_t sector) { return "sector " + std::to_string(sector); }
+
 std::string fixKindText(FixKind kind) {
   switch (kind) {
     case FixKind::exit: return "exits";

@@ -62,6 +62,8 @@ enum class FixKind {
   bossFloors,
 };
 std::string fixKindText(FixKind kind);
+// "sector 12": how the facts' reasons and notes name a sector.
+std::string sectorName(std::int64_t sector);
 
 // A Hexen line action: special, five arguments, and the flag bits to clear
 // and then set. text is in Hexen's terms: "special 74 Teleport_NewMap(4, 0)";

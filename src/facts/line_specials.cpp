@@ -74,7 +74,7 @@ const std::vector<Rule>& rules() {
       // raiseAndChange: PLATSPEED / 2, the front sector's flat at once.
       {14, S, false, Form::tagged, 23, 4, 32, 0, "", flat},
       {15, S, false, Form::tagged, 23, 4, 24, 0, "", flat},
-      {16, W, false, Form::none, 0, 0, 0, 0, kReopen, {}},
+      {16, W, false, Form::none, 0, 0, 0, 0, kReopen, {L::reopeningDoor}},
       {17, W, false, Form::none, 0, 0, 0, 0, kStrobe, {}},
       {18, S, false, Form::nearestFloor, 25, kFloorSpeed, 0, 0, "", {}},
       {19, W, false, Form::tagged, 22, kFloorSpeed, 0, 0, "", {}},
@@ -124,7 +124,7 @@ const std::vector<Rule>& rules() {
       {73, W, true, Form::tagged, 42, 8, kCrushDamage, 0, "", crusher},
       {74, W, true, Form::crushStop, 44, 0, 0, 0, "", {L::crusherRestart}},
       {75, W, true, Form::tagged, 10, kDoorSpeed, 0, 0, "", {}},
-      {76, W, true, Form::none, 0, 0, 0, 0, kReopen, {}},
+      {76, W, true, Form::none, 0, 0, 0, 0, kReopen, {L::reopeningDoor}},
       {77, W, true, Form::tagged, 42, 16, kCrushDamage, 0, "", crusher},
       {79, W, true, Form::tagged, 112, 35, 0, 0, "", {}},
       {80, W, true, Form::brightestLight, 112, 0, 0, 0, "", {L::valueAtStart}},
@@ -161,8 +161,6 @@ const Rule* ruleOf(std::int16_t special) {
 
 bool isManualDoor(std::int16_t s) { return s == 1 || s == 31 || doorKey(s).has_value(); }
 bool isTeleportSpecial(std::int16_t s) { return s == 39 || s == 97; }
-
-std::string sectorName(std::int64_t s) { return "sector " + std::to_string(s); }
 
 // One value that every tagged sector gives, or the first two that differ.
 struct Alike {
@@ -322,6 +320,12 @@ std::int32_t lowestCeilingSurrounding(const MapGeometry& map, std::int64_t secto
   return height;
 }
 
+std::int32_t lowestLightSurrounding(const MapGeometry& map, std::int64_t sector) {
+  std::int32_t light = map.sectors[at(sector)].lightLevel;
+  for (std::int64_t n : neighbourSectors(map, sector)) light = std::min<std::int32_t>(light, map.sectors[at(n)].lightLevel);
+  return light;
+}
+
 namespace {
 
 // Heretic's manual doors act on the line's back sector (H/p_doors.c
@@ -405,27 +409,6 @@ SpecialFacts teleportFacts(const HereticLinedef& l, const SpecialContext& c) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
-SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c);
-
-}  // namespace
-
-SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const KeyLocks* locks) {
-  const HereticLinedef& l = c.map().linedefs[at(line)];
-  if (isManualDoor(l.special)) return manualDoorFacts(l, c, locks);
-  auto& known = c.byTagged();
-  const auto key = std::pair(l.special, l.tag);
-  if (const auto it = known.find(key); it != known.end()) return it->second;
-  SpecialFacts out = isTeleportSpecial(l.special) ? teleportFacts(l, c) : taggedFacts(l, c);
-  known.emplace(key, out);
-  return out;
-}
-
-namespace {
-
 SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   SpecialFacts out;
   out.facts.kind = FixKind::lineSpecial;
@@ -436,7 +419,7 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   }
   if (rule->form == Form::none) {
     out.facts.reason = rule->reason;
-    if (l.special == 16 || l.special == 76) out.limits.push_back(LimitKind::reopeningDoor);
+    out.limits = rule->limits;
     return out;
   }
   // A tag names a sector through a byte argument; tag 0 names every untagged
@@ -448,11 +431,17 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
   }
   const auto tag = static_cast<std::uint8_t>(l.tag);
   const std::vector<std::int64_t>& sectors = c.tagged(l.tag);
+  // The forms that work out a value or a condition from the tagged sectors
+  // need one; a crusher stop says how many it names.
+  if (sectors.empty() && rule->form != Form::tagged && rule->form != Form::crushStop) {
+    out.facts.reason = "no sector has tag " + std::to_string(l.tag);
+    return out;
+  }
   const MapGeometry& map = c.map();
   std::array<std::uint8_t, 5> args{tag, rule->a2, rule->a3, rule->a4, 0};
   auto value = [&](Alike a, std::size_t arg, const char* what) -> bool {
     if (!a.value) {
-      out.facts.reason = a.problem.empty() ? "no sector has tag " + std::to_string(l.tag) : a.problem;
+      out.facts.reason = a.problem;
       return false;
     }
     const auto byte = asByte(*a.value);
@@ -498,21 +487,14 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
     }
     case Form::darkestLight: {
       // H/p_lights.c EV_TurnTagLightsOff: each sector its darkest neighbour's.
-      const Alike dark = alike(sectors, [&](std::int64_t s) {
-        std::int32_t min = sector(s).lightLevel;
-        for (std::int64_t n : neighbourSectors(map, s)) min = std::min<std::int32_t>(min, sector(n).lightLevel);
-        return min;
-      }, "the light they take");
+      const Alike dark = alike(sectors, [&](std::int64_t s) { return lowestLightSurrounding(map, s); },
+                               "the light they take");
       if (!value(dark, 1, "the light")) return out;
       break;
     }
     case Form::raiseCrush:
       // Heretic raises to the lowest neighbouring ceiling (no higher than
       // its own) - 8, Hexen to its own ceiling - 8 (X/p_floor.c EV_DoFloor).
-      if (sectors.empty()) {
-        out.facts.reason = "no sector has tag " + std::to_string(l.tag);
-        return out;
-      }
       for (std::int64_t s : sectors)
         if (lowestCeilingSurrounding(map, s) < sector(s).ceilingHeight) {
           out.facts.reason = sectorName(s) + " stops below its own ceiling in Heretic, at its lowest neighbouring "
@@ -537,10 +519,6 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
       // Hexen's P_FindNextHighestFloor (X/p_spec.c) gives height 0 where no
       // neighbouring floor is higher, and holds 20 of them; Heretic's
       // (H/p_spec.c) keeps the floor where it is.
-      if (sectors.empty()) {
-        out.facts.reason = "no sector has tag " + std::to_string(l.tag);
-        return out;
-      }
       for (std::int64_t s : sectors) {
         std::size_t higher = 0;
         for (std::int64_t n : neighbourSectors(map, s)) higher += sector(n).floorHeight > sector(s).floorHeight;
@@ -576,5 +554,16 @@ SpecialFacts taggedFacts(const HereticLinedef& l, const SpecialContext& c) {
 }
 
 }  // namespace
+
+SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& c, const KeyLocks* locks) {
+  const HereticLinedef& l = c.map().linedefs[at(line)];
+  if (isManualDoor(l.special)) return manualDoorFacts(l, c, locks);
+  auto& known = c.byTagged();
+  const auto key = std::pair(l.special, l.tag);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  SpecialFacts out = isTeleportSpecial(l.special) ? teleportFacts(l, c) : taggedFacts(l, c);
+  known.emplace(key, out);
+  return out;
+}
 
 }  // namespace kolvard

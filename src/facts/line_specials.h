@@ -110,6 +110,9 @@ std::vector<std::int64_t> neighbourSectors(const MapGeometry& map, std::int64_t 
 std::int32_t lowestFloorSurrounding(const MapGeometry& map, std::int64_t sector);   // own floor if lower
 std::int32_t highestFloorSurrounding(const MapGeometry& map, std::int64_t sector);  // -500 if none
 std::int32_t lowestCeilingSurrounding(const MapGeometry& map, std::int64_t sector); // INT_MAX if none
+// H/p_spec.c P_FindMinSurroundingLight: the darkest neighbour's light, the
+// sector's own if none is darker.
+std::int32_t lowestLightSurrounding(const MapGeometry& map, std::int64_t sector);
 
 SpecialFacts lineSpecialFacts(std::int64_t line, const SpecialContext& context, const KeyLocks* locks);
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include "facts/line_specials.h"
+
 namespace kolvard {
 
 namespace {
@@ -19,18 +21,15 @@ constexpr std::uint8_t kLightFlicker = 115;
 constexpr std::uint8_t kLightStrobe = 116;
 constexpr std::uint8_t kThingDestroy = 133;
 
-// Heretic's timings (H/p_spec.h, H/p_doors.c): strobes 5 tics bright, 15
-// (fast) or 35 (slow) dark; glow 8 a tic; doors 2 units a tic, Hexen's 16
-// eighths; a raised door waits 150 tics.
+// Heretic's timings (H/p_spec.h): strobes 5 tics bright, 15 (fast) or 35
+// (slow) dark; glow 8 a tic. The doors move as the line specials' do
+// (kDoorSpeed, kDoorWait).
 constexpr std::uint8_t kStrobeBright = 5, kFastDark = 15, kSlowDark = 35;
 constexpr int kGlowSpeed = 8;
-constexpr std::uint8_t kDoorSpeed = 16, kDoorWait = 150;
 // X/p_acs.c StartOpenACS: an open script runs 35 tics after the map starts,
 // Heretic's thinkers from its first tic.
 constexpr std::int32_t kOpenScriptDelay = 35;
 constexpr std::int32_t kCloseIn30 = 30 * 35, kRaiseIn5Mins = 5 * 60 * 35;
-
-constexpr std::uint16_t kTwoSided = 0x0004;
 
 // Heretic's monsters (MF_COUNTKILL in H/info.c), by thing number: those
 // P_Massacre kills.
@@ -51,21 +50,6 @@ const char* specialName(std::uint8_t special) {
   }
 }
 
-// H/p_spec.c P_FindMinSurroundingLight over getNextSector: the darkest
-// sector across a two-sided line, no brighter than `max`.
-int minSurroundingLight(const MapGeometry& g, std::int64_t sector, int max) {
-  int min = max;
-  for (std::int64_t l : linesFacing(g, sector)) {
-    const HereticLinedef& line = g.linedefs[static_cast<std::size_t>(l)];
-    if (!(static_cast<std::uint16_t>(line.flags) & kTwoSided)) continue;
-    const std::int64_t front = frontSector(g, line);
-    const std::int64_t other = front == sector ? backSector(g, line) : front;
-    if (other < 0 || static_cast<std::size_t>(other) >= g.sectors.size()) continue;
-    min = std::min<int>(min, g.sectors[static_cast<std::size_t>(other)].lightLevel);
-  }
-  return min;
-}
-
 std::uint8_t byte(int v) { return static_cast<std::uint8_t>(v); }
 // A light level as a byte argument: Hexen draws every level from 240 up
 // alike (X/r_segs.c, r_plane.c: level >> 4, at most LIGHTLEVELS - 1), so
@@ -76,7 +60,7 @@ std::uint8_t level(int v) { return byte(std::min(v, 255)); }
 // tag left 0; false for specials that start nothing.
 bool sectorCalls(const MapGeometry& g, std::int64_t s, SectorScript& out) {
   const int light = g.sectors[static_cast<std::size_t>(s)].lightLevel;
-  const int min = minSurroundingLight(g, s, light);
+  const int min = lowestLightSurrounding(g, s);
   auto lightsFit = [&](int lower) {
     if (light >= 0 && lower >= 0) return true;
     out.reason = "its light levels (" + std::to_string(light) + ", " + std::to_string(lower) +
@@ -432,7 +416,7 @@ namespace {
 // The thing special that starts boss script i when the boss dies.
 void bossSpecial(HexenThing& t, std::size_t i) {
   const auto script = byte(kFirstBossScript + static_cast<int>(i));
-  if (t.type == kSorcererBossType) {
+  if (t.type == kHexenSorcererBoss) {
     t.special = script;
     t.args = {};
   } else {

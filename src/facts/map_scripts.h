@@ -27,9 +27,6 @@ inline constexpr std::int32_t kBossScripts = 29;        // 220 to 248
 // scripts use 0-5).
 inline constexpr std::int32_t kBossDeathsVar = 6;
 inline constexpr std::int32_t kBossesVar = 7;
-// Hexen's MT_SORCBOSS, whose thing special is the number of the script its
-// death starts (X/p_inter.c P_KillMobj).
-inline constexpr std::int16_t kSorcererBossType = 10080;
 
 // A line special with constant arguments, run by a script.
 struct ScriptCall {

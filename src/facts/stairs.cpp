@@ -17,8 +17,6 @@ bool inSectors(const MapGeometry& map, std::int64_t s) {
   return s >= 0 && static_cast<std::uint64_t>(s) < map.sectors.size();
 }
 
-std::string sectorName(std::int64_t s) { return "sector " + std::to_string(s); }
-
 // Where a sector stands in the chains of one tag: its first step and its
 // place from there (0 for the first step itself).
 struct Place {

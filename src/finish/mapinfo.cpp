@@ -11,8 +11,6 @@ namespace kolvard {
 
 namespace {
 
-constexpr const char* kEnd = "\r\n";
-
 // H/am_map.c LevelNames, E1M1 to E5M9, shown as the automap's title.
 constexpr std::array<const char*, 45> kLevelNames = {
     "E1M1:  THE DOCKS", "E1M2:  THE DUNGEONS", "E1M3:  THE GATEHOUSE", "E1M4:  THE GUARD TOWER",
@@ -53,9 +51,7 @@ std::string hereticSkyName(int episode) {
 
 std::vector<MapInfoEntry> mapInfoEntries(std::span<const LumpName> markers, const ConversionTables& tables) {
   std::vector<HereticMap> maps;
-  for (const LumpName& m : markers)
-    if (const auto map = hereticMapOf(m); map && std::find(maps.begin(), maps.end(), *map) == maps.end())
-      maps.push_back(*map);
+  for (const LumpName& m : oneMarkerPerHereticMap(markers)) maps.push_back(*hereticMapOf(m));
   std::sort(maps.begin(), maps.end(), [](HereticMap a, HereticMap b) {
     return a.episode != b.episode ? a.episode < b.episode : a.map < b.map;
   });
@@ -82,15 +78,15 @@ std::vector<MapInfoEntry> mapInfoEntries(std::span<const LumpName> markers, cons
 }
 
 std::string mapInfoText(std::span<const MapInfoEntry> entries) {
-  std::string out = std::string("; Written by kolvard-finish: a cluster per map, as Heretic plays them") + kEnd;
+  std::string out = std::string("; Written by kolvard-finish: a cluster per map, as Heretic plays them") + kLineEnd;
   for (const MapInfoEntry& e : entries) {
-    out += kEnd;
-    out += "map " + std::to_string(e.number) + " \"" + e.name + "\"" + kEnd;
-    out += "cluster " + std::to_string(e.cluster) + kEnd;
-    out += "warptrans " + std::to_string(e.warpTrans) + kEnd;
-    if (e.next) out += "next " + std::to_string(*e.next) + kEnd;
+    out += kLineEnd;
+    out += "map " + std::to_string(e.number) + " \"" + e.name + "\"" + kLineEnd;
+    out += "cluster " + std::to_string(e.cluster) + kLineEnd;
+    out += "warptrans " + std::to_string(e.warpTrans) + kLineEnd;
+    if (e.next) out += "next " + std::to_string(*e.next) + kLineEnd;
     // Heretic's skies stand still: scroll 0.
-    out += "sky1 " + e.sky + " 0" + kEnd;
+    out += "sky1 " + e.sky + " 0" + kLineEnd;
   }
   return out;
 }
