@@ -186,6 +186,8 @@ std::string bossScriptText(const BossScript& b) {
   if (b.floorTag)
     out += " runs Floor_LowerToNearest(" + std::to_string(*b.floorTag) + ", 8), the floors now tagged " +
            std::to_string(*b.floorTag);
+  // Bosses alone on a map without floors: the last death has nothing to do.
+  if (!b.massacreTid && !b.floorTag) out += " does nothing more, as in Heretic";
   out += ".";
   if (!b.untouchable.empty())
     out += " " + std::to_string(b.untouchable.size()) + " monsters with thing ids of their own survive.";

@@ -4,10 +4,14 @@ back with an independent reader (omgifol, Debian's python3-omg).
 
 Two sources: the given PWAD itself, and its first map alone, so an exit
 goes to the next map where the PWAD holds it and ends the game where it
-does not. Checked per map: exits (74 to the next map, 75 where it is
-missing; use activation for switches, cross for walk-over lines), key
+does not. Checked per map: exits where Heretic goes (74 to the map, 75
+after ExM8 or where the map is missing, each listed with its reason; use
+activation for switches, cross for walk-over lines, secret exits too), key
 doors, scrollers, stairs, restored secrets, winds and currents, thing
-option bits, every other record and lump as kolvard wrote it. With
+option bits, the bosses of ExM8 with the scripts their deaths start run
+through a small interpreter (the massacre and the 666 floors, for every
+number of bosses spawned), every other record and lump as kolvard wrote
+it. With
 --sample, the source is the bundled sample and what it holds is asserted
 too: E1M1's exit switch goes to E1M2 as 74 Teleport_NewMap(2, 0), and each
 kind of fix is met. Exit code 77 (skipped) when the reader or the source is
@@ -180,6 +184,78 @@ def expected_record(m, sl, things_table, cl=None, things=None, landings=None):
     return special, tuple(args + [0] * (5 - len(args))), trigger, repeat
 
 
+# Where Heretic's exits go (H/g_game.c G_DoCompleted): a secret exit to
+# ExM9; from ExM9 back to afterSecret's map of the episode; from ExM8 to the
+# end (ga_victory); otherwise to the next map. END ends the game.
+AFTER_SECRET = {1: 7, 2: 5, 3: 5, 4: 5, 5: 4}
+END = "end"
+
+
+def heretic_destination(name, secret):
+    """The map (episode, map) Heretic goes to from the named map, END, or
+    None where the engine reads past afterSecret (ExM9 past episode 5)."""
+    episode, number = int(name[1]), int(name[3])
+    if secret:
+        return episode, 9
+    if number == 9:
+        return (episode, AFTER_SECRET[episode]) if episode in AFTER_SECRET else None
+    if number == 8:
+        return END
+    return episode, number + 1
+
+
+def hexen_number(episode, number):
+    """kolvard's MAPxx marker of ExMy."""
+    return (episode - 1) * 9 + number
+
+
+def exit_reason(name, destination, names):
+    """The finished exit (special, map) and the note kolvard-finish lists it
+    with: 74 Teleport_NewMap to a map of the PWAD, 75 Teleport_EndGame where
+    Heretic ends the game or the map is missing."""
+    if destination == END:
+        return (75, 0), "ends the game, as Heretic does after " + name
+    target = "E%dM%d" % destination
+    if target not in names:
+        return (75, 0), "ends the game: map not in this PWAD"
+    number = hexen_number(*destination)
+    return (74, number), "to %s (MAP%02d)" % (target, number)
+
+
+def listed_notes(out):
+    """kolvard-finish's notes per map and line: {(map, line): [note, ...]}, from
+    "Map ExMy (becomes MAPnn):" and the indented lines under "line N (...)"."""
+    notes, current, line = {}, None, None
+    for text in out.split("\r\n"):
+        if text.startswith("Map ") and "(becomes " in text:
+            current, line = text.split()[1], None
+        elif current and text.startswith("    line ") and text.split()[1].isdigit():
+            line = int(text.split()[1])
+            notes.setdefault((current, line), [])
+        elif current and line is not None and text.startswith("        ") and notes[(current, line)]:
+            notes[(current, line)][-1] += " " + text.strip()  # a note wrapped onto the next line
+        elif current and line is not None and text.startswith("      ") and not text.startswith("       "):
+            notes[(current, line)].append(text.strip())
+        else:
+            line = None
+    return notes
+
+
+def map_sections(out):
+    """kolvard-finish's list per map, its lines joined by spaces:
+    {ExMy: text}."""
+    sections, current = {}, None
+    for text in out.split("\r\n"):
+        if text.startswith("Map ") and "(becomes " in text:
+            current = text.split()[1]
+            sections[current] = ""
+        elif current and text.startswith(" "):
+            sections[current] += " " + text.strip()
+        else:
+            current = None
+    return sections
+
+
 def current_of(heretic):
     """The Hexen current for a Heretic one by the speeds both engines have:
     per direction the first three speeds, the faster two as the fastest."""
@@ -190,7 +266,9 @@ def current_of(heretic):
 def check_mapinfo(text, names, name):
     """Every map an entry of its own, as Hexen's InitMapInfo reads it: map N
     "NAME", a cluster each from 6 up, warptrans 1, 2, ... in Heretic's order,
-    sky1 not scrolling."""
+    next the warptrans of the map Heretic's exit goes to (none where it ends
+    the game or the map is missing; X/p_tick.c P_Ticker translates it when
+    -timer runs out), sky1 not scrolling."""
     failures = []
     entries = []
     for line in text.splitlines():
@@ -209,6 +287,12 @@ def check_mapinfo(text, names, name):
         if e.get("cluster") != [str(6 + i)] or e.get("warptrans") != [str(i + 1)]:
             failures.append("%s: MAPINFO entry %d has cluster %r, warptrans %r" %
                             (name, e["map"], e.get("cluster"), e.get("warptrans")))
+        destination = heretic_destination(order[i], False) if i < len(order) else None
+        if destination is not None:
+            target = None if destination == END else "E%dM%d" % destination
+            want = [str(order.index(target) + 1)] if target in order else None
+            if e.get("next") != want:
+                failures.append("%s: MAPINFO entry %d has next %r, expected %r" % (name, e["map"], e.get("next"), want))
         if len(e.get("sky1", [])) != 2 or e["sky1"][1] != "0":
             failures.append("%s: MAPINFO entry %d has sky1 %r" % (name, e["map"], e.get("sky1")))
     return failures
@@ -257,6 +341,15 @@ def check_behavior(conv, fin, src_map, fin_map, out, name, seen):
     fdir, fscripts = read_object(fin)
     if fin[8:cdir] != conv[8:cdir] or any(fscripts.get(n) != v for n, v in cscripts.items()):
         return ["%s: kolvard's scripts changed in BEHAVIOR" % name]
+    # The scripts added keep off kolvard's map variables and off the world's,
+    # which go with the player from map to map.
+    kolvard_vars = set().union(*(variables_of(conv, offset)[0] for offset, _ in cscripts.values()))
+    for number, (offset, _) in sorted(fscripts.items()):
+        if number not in cscripts:
+            used, world = variables_of(fin, offset)
+            if used & kolvard_vars or world:
+                failures.append("%s: script %d uses map variables %r (kolvard's %r) and world variables %r"
+                                % (name, number, sorted(used), sorted(kolvard_vars), sorted(world)))
     calls = decode_calls(fin, fscripts[1201][0]) if 1201 in fscripts else []
     for i, (ss, fs) in enumerate(zip(omg.MapEditor(src_map).sectors, omg.MapEditor(fin_map).sectors)):
         if ss.type not in SCRIPTED:
@@ -266,6 +359,205 @@ def check_behavior(conv, fin, src_map, fin_map, out, name, seen):
         elif ("sector %d " % i) not in out:
             failures.append("%s: sector %d (special %d) neither started nor listed" % (name, i, ss.type))
     return failures
+
+
+# p-code operand counts, in the order of Hexen's PCodeCmds (X/p_acs.c).
+PCODE_OPERANDS = dict([(0, 0), (1, 0), (2, 0), (3, 1)] + [(op, 1) for op in range(4, 9)] +
+                      [(op, op - 7) for op in range(9, 14)] + [(op, 0) for op in range(14, 25)] +
+                      [(op, 1) for op in range(25, 54)] +
+                      [(54, 0), (55, 0), (56, 1), (57, 0), (58, 2), (59, 0), (60, 2), (61, 0), (62, 1),
+                       (63, 0), (64, 1), (65, 0), (66, 2), (67, 0), (68, 2), (69, 0)] +
+                      [(op, 0) for op in range(70, 79)] + [(79, 1), (80, 0), (81, 0), (82, 1), (83, 0), (84, 2)] +
+                      [(op, 0) for op in range(85, 102)])
+ARITHMETIC = {14: lambda a, b: a + b, 15: lambda a, b: a - b, 16: lambda a, b: a * b,
+              19: lambda a, b: int(a == b), 20: lambda a, b: int(a != b), 21: lambda a, b: int(a < b),
+              22: lambda a, b: int(a > b), 23: lambda a, b: int(a <= b), 24: lambda a, b: int(a >= b),
+              70: lambda a, b: int(bool(a) and bool(b)), 71: lambda a, b: int(bool(a) or bool(b))}
+
+
+def run_script(data, offset, map_vars, count_tid):
+    """Runs a script as Hexen's interpreter does (X/p_acs.c), a delay being
+    no more than a pause, in single player on skill 2 (0-based). Changes
+    map_vars; returns the line specials it calls, as (special, 5 args).
+    count_tid(tid) is what ThingCount(0, tid) finds."""
+    stack, calls, at, script_vars = [], [], offset, {}
+    for _ in range(100000):
+        op = struct.unpack_from("<i", data, at)[0]
+        if op not in PCODE_OPERANDS:
+            raise ValueError("p-code %d at %d" % (op, at))
+        ops = struct.unpack_from("<%di" % PCODE_OPERANDS[op], data, at + 4)
+        at += 4 * (1 + PCODE_OPERANDS[op])
+        if op in (1, 2):  # TERMINATE, SUSPEND
+            return calls
+        elif op == 3:
+            stack.append(ops[0])
+        elif 4 <= op <= 8:  # LSPEC1..5: the arguments from the stack
+            n = op - 3
+            args, stack = stack[-n:], stack[:-n]
+            calls.append((ops[0], tuple(args + [0] * (5 - n))))
+        elif 9 <= op <= 13:  # LSPEC1DIRECT..5DIRECT
+            calls.append((ops[0], tuple(list(ops[1:]) + [0] * (5 - len(ops) + 1))))
+        elif op in ARITHMETIC:
+            b, a = stack.pop(), stack.pop()
+            stack.append(ARITHMETIC[op](a, b))
+        elif op in (25, 26, 28, 29):  # assign and push script and map variables
+            where = script_vars if op in (25, 28) else map_vars
+            if op < 28:
+                where[ops[0]] = stack.pop()
+            else:
+                stack.append(where.get(ops[0], 0))
+        elif 31 <= op <= 51 and (op - 31) % 3 != 2:  # add, sub, mul, div, mod, inc, dec: script and map
+            where = script_vars if (op - 31) % 3 == 0 else map_vars
+            kind, old = (op - 31) // 3, where.get(ops[0], 0)
+            value = None if kind > 4 else stack.pop()
+            where[ops[0]] = [old + (value or 0), old - (value or 0), old * (value or 0), None, None,
+                             old + 1, old - 1][kind]
+            if where[ops[0]] is None:
+                raise ValueError("division in a script")
+        elif op == 52:
+            at = ops[0]
+        elif op in (53, 79):  # IFGOTO, IFNOTGOTO
+            if bool(stack.pop()) == (op == 53):
+                at = ops[0]
+        elif op in (54, 55):  # DROP, DELAY
+            stack.pop()
+        elif op == 56:  # DELAYDIRECT
+            pass
+        elif op == 60:  # THINGCOUNTDIRECT(type, tid)
+            if ops[0] != 0:
+                raise ValueError("ThingCount by type")
+            stack.append(count_tid(ops[1]))
+        elif op == 90:
+            stack.append(1)  # PLAYERCOUNT
+        elif op == 91:
+            stack.append(0)  # GAMETYPE: single player
+        elif op == 92:
+            stack.append(2)  # GAMESKILL
+        elif op != 0:
+            raise ValueError("p-code %d at %d not run here" % (op, at))
+    raise ValueError("script at %d runs on" % offset)
+
+
+def variables_of(data, offset):
+    """The map and world variables a script can reach, following every
+    branch from its start (X/p_acs.c: GOTO and RESTART jump, IFGOTO,
+    IFNOTGOTO and CASEGOTO may, TERMINATE ends): ({map}, {world})."""
+    used, world, todo, seen = set(), set(), [offset], set()
+    while todo:
+        at = todo.pop()
+        if at in seen:
+            continue
+        seen.add(at)
+        op = struct.unpack_from("<i", data, at)[0]
+        if op not in PCODE_OPERANDS:
+            raise ValueError("p-code %d at %d" % (op, at))
+        ops = struct.unpack_from("<%di" % PCODE_OPERANDS[op], data, at + 4)
+        group = (op - 25) % 3 if 25 <= op <= 30 else (op - 31) % 3 if 31 <= op <= 51 else None
+        if group == 1:
+            used.add(ops[0])
+        elif group == 2:
+            world.add(ops[0])
+        following = at + 4 * (1 + PCODE_OPERANDS[op])
+        if op == 52:
+            todo.append(ops[0])
+        elif op == 69:
+            todo.append(offset)
+        elif op in (53, 79, 84):
+            todo += [ops[-1], following]
+        elif op != 1:
+            todo.append(following)
+    return used, world
+
+
+# The boss of each episode's ExM8 (H/p_enemy.c A_BossDeath bossType): the
+# Iron Lich (6), the Maulotaur (9), D'Sparil, whose map thing 7 rises as the
+# second form A_BossDeath waits for (A_SorcererRise).
+BOSS_KIND = {1: 6, 2: 9, 3: 7, 4: 6, 5: 9}
+# Heretic's MF_COUNTKILL things with a map number (H/info.c): what P_Massacre kills.
+HERETIC_MONSTERS = {5, 6, 7, 9, 15, 45, 46, 64, 65, 66, 68, 69, 70, 90, 92}
+SORCBOSS = 10080  # Hexen's MT_SORCBOSS (X/info.c): its special is the script to start (X/p_inter.c P_KillMobj)
+
+
+def check_bosses(s, c, f, behavior, kolvard_scripts, name, listed, fail):
+    """Heretic's A_BossDeath in ExM8: when the last boss of the episode's
+    kind dies, every other monster is killed (E2 on, P_Massacre) and the
+    floors tagged 666 lower to their highest neighbouring floor at 1 unit a
+    tic (EV_DoFloor lowerFloor, FLOORSPEED). In Hexen a dying monster runs
+    its thing special (X/p_inter.c P_KillMobj). Returns the indexes of the
+    things whose id and special this explains."""
+    episode, number = int(name[1]), int(name[3])
+    if number != 8 or episode not in BOSS_KIND:
+        return set()
+    bosses = [i for i, t in enumerate(s.things) if t.type == BOSS_KIND[episode]]
+    others = [i for i, t in enumerate(s.things) if t.type in HERETIC_MONSTERS and i not in bosses
+              and c.things[i].tid == 0] if episode > 1 else []
+    floors = sorted(k for k, sector in enumerate(s.sectors) if sector.tag == 666)
+    thing_record = lambda t: (t.tid, t.action, t.arg0, t.arg1, t.arg2, t.arg3, t.arg4)
+    if not any(thing_record(f.things[i]) != thing_record(c.things[i]) for i in bosses):
+        # Hexen cannot always hold it (thing ids, tags or script numbers
+        # run out, a boss has an id of its own): then it must be listed.
+        if bosses and (others or floors) and "; no script: " not in listed:
+            fail("the bosses run nothing when they die: Heretic kills %d monsters and lowers %d floors"
+                 % (len(others), len(floors)))
+        return set()
+    explained = set(bosses) | set(others)
+    tid = f.things[bosses[0]].tid
+    if not 0 < tid <= 255 or any((t.tid == tid) != (i in bosses) for i, t in enumerate(f.things)):
+        fail("the bosses do not share a thing id of their own")
+        return explained
+    scripts = []
+    for i in bosses:
+        ft = f.things[i]
+        if c.things[i].type == SORCBOSS:
+            scripts.append(ft.action)
+        elif (ft.action, ft.arg1) == (80, 0):  # ACS_Execute(script, this map)
+            scripts.append(ft.arg0)
+        else:
+            fail("boss %d has special %d (%d, %d): no script on its death" % (i, ft.action, ft.arg0, ft.arg1))
+            return explained
+    # Hexen starts no script already running (X/p_acs.c P_StartACS): bosses
+    # dying in one tic would count once with one script between them.
+    if len(set(scripts)) != len(scripts):
+        fail("bosses share a death script: %r" % scripts)
+    massacre = f.things[others[0]].tid if others else None
+    if others and (not 0 < massacre <= 255 or massacre == tid or
+                   any((t.tid == massacre) != (i in others) for i, t in enumerate(f.things))):
+        fail("the other monsters do not share a thing id of their own")
+        return explained
+    for i in others:
+        if thing_record(f.things[i])[1:] != thing_record(c.things[i])[1:]:
+            fail("monster %d's special changed" % i)
+    _, stored = read_object(behavior)
+    finish_open = sorted(n for n in stored if n >= 1000 and n not in kolvard_scripts)  # open: 1000 up
+    if any(n not in stored for n in scripts):
+        fail("a boss's death script %r is not in BEHAVIOR" % scripts)
+        return explained
+    # Every number of the bosses the game spawns (skill and game type leave
+    # some out), killed one after the other.
+    # Left out: E3 with more than one D'Sparil spawned. A_BossDeath looks only
+    # for living second forms, so Heretic's massacre and floors come when the
+    # first D'Sparil is killed in both forms while another still rides its
+    # serpent; kolvard-finish's scripts wait for the last boss.
+    for spawned in range(1, 2 if episode == 3 else len(bosses) + 1):
+        map_vars = {}
+        for n in finish_open:
+            run_script(behavior, stored[n][0], map_vars, lambda t: spawned if t == tid else 0)
+        for k in range(spawned):
+            calls = run_script(behavior, stored[scripts[k]][0], map_vars, lambda t: 0)
+            want_massacre = [(133, (massacre, 0, 0, 0, 0))] if others else []
+            lowered = [a for sp, a in calls if sp == 22]
+            if k + 1 < spawned:
+                if calls:
+                    fail("with %d bosses, the death of boss %d calls %r" % (spawned, k + 1, calls))
+                continue
+            tag = lowered[0][0] if lowered else "tag"
+            want = sorted(want_massacre + ([(22, (tag, 8, 0, 0, 0))] if floors else []))
+            if sorted(calls) != want:
+                fail("with %d bosses, the last death calls %r, expected %r" % (spawned, calls, want))
+            elif floors and sorted(k2 for k2, x in enumerate(f.sectors) if x.tag == tag) != floors:
+                fail("the boss floors' tag %d names sectors %r, not the 666 sectors %r" % (
+                    tag, [k2 for k2, x in enumerate(f.sectors) if x.tag == tag], floors))
+    return explained
 
 
 def raw_lumps(path):
@@ -296,7 +588,7 @@ def lock_of(hexen_type):
     return 11 if hexen_type == 8200 else None
 
 
-def check_map(omg, src, conv, fin, name, next_present, things_table, failures, seen):
+def check_map(omg, src, conv, fin, name, names, notes, listed, things_table, failures, seen):
     """Checks one finished map against its source and conversion; counts in
     seen what it met (by kind) and returns the exit lines as
     (index, special, args, trigger)."""
@@ -309,14 +601,23 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
     exits, landings = [], {}
     for i, (sl, cl, fl) in enumerate(zip(s.linedefs, c.linedefs, f.linedefs)):
         got = (fl.action, fl.arg0, fl.arg1, fl.arg2, fl.arg3, fl.arg4)
-        if sl.action in (11, 52):
-            met("switch exits" if sl.action == 11 else "walk-over exits")
+        if sl.action in (11, 52, 51, 105):
+            # 11 and 51 switches (H/p_switch.c P_UseSpecialLine), 52 and 105
+            # walk-over lines (H/p_spec.c P_CrossSpecialLine); 51 and 105 secret.
+            secret = sl.action in (51, 105)
+            met(("secret " if secret else "") + ("walk-over exits" if sl.action in WALK_OVER else "switch exits"))
             exits.append((i, fl.action, got[1:], fl.trigger))
-            want = (74, next_present, 0, 0, 0, 0) if next_present else (75, 0, 0, 0, 0, 0)
+            destination = heretic_destination(name, secret)
+            if destination is None:
+                continue  # the engine reads past afterSecret: nothing to hold it to
+            (special, number), reason = exit_reason(name, destination, names)
+            want = (special, number, 0, 0, 0, 0)
             trigger = 0 if sl.action in WALK_OVER else 1
             if got != want or fl.trigger != trigger or fl.repeat:
                 fail("exit line %d is %r trigger %d repeat %d, expected %r trigger %d"
                      % (i, got, fl.trigger, fl.repeat, want, trigger))
+            elif reason not in notes.get((name, i), []):
+                fail("exit line %d is not listed as \"%s\"" % (i, reason))
         elif expected_record(s, sl, things_table, cl, c.things, landings) is not None:
             special, args, trigger, repeat = expected_record(s, sl, things_table, cl, c.things, landings)
             met("key doors" if sl.action in KEY_DOORS else "manual doors" if sl.action in MANUAL
@@ -334,8 +635,8 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
             trigger = 0 if sl.action in WALK_OVER else 1
             if got != (27, sl.tag & 0xFF, 8, STAIRS[sl.action], 0, 0) or fl.trigger != trigger or fl.repeat:
                 fail("stairs line %d is %r trigger %d repeat %d" % (i, got, fl.trigger, fl.repeat))
-        elif sl.action in STAIRS or sl.action in (51, 105):
-            pass  # secret exits have a table of their own in the unit tests
+        elif sl.action in STAIRS:
+            pass  # an ambiguous chain stays as kolvard made it
         elif (cl.action, cl.arg0, cl.arg1, cl.arg2, cl.arg3, cl.arg4, cl.flags) != got + (fl.flags,):
             fail("line %d changed" % i)
     for i, (ss, cs, fs) in enumerate(zip(s.sectors, c.sectors, f.sectors)):
@@ -351,6 +652,14 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
             met("stair steps")
         elif fs.type != cs.type:
             fail("sector %d special changed to %d" % (i, fs.type))
+    try:
+        bosses = check_bosses(s, c, f, fin["BEHAVIOR"].data, read_object(conv["BEHAVIOR"].data)[1], name,
+                               listed, fail)
+    except (ValueError, IndexError, struct.error) as e:
+        fail("the boss scripts do not run: %s" % e)
+        bosses = set(range(len(f.things)))
+    if bosses:
+        met("boss maps")
     for i, (st, ct, ft) in enumerate(zip(s.things, c.things, f.things)):
         mp = bool(st.multiplayer)
         if st.type in (1, 2, 3, 4, 11):
@@ -365,7 +674,12 @@ def check_map(omg, src, conv, fin, name, next_present, things_table, failures, s
             want = (0 if mp else 1, 1, 1)
         if (ft.solo, ft.multiplayer, ft.deathmatch) != want or (mp and ft.dormant):
             fail("thing %d (type %d) modes %r, expected %r" % (i, st.type, (ft.solo, ft.multiplayer, ft.deathmatch), want))
-        if (ft.x, ft.y, ft.type, ft.tid, ft.angle) != (ct.x, ct.y, ct.type, ct.tid, ct.angle):
+        # A boss's and a massacred monster's id and special are held to
+        # Heretic's A_BossDeath above.
+        kept = (ft.x, ft.y, ft.type, ft.angle) + (() if i in bosses else
+                                                  (ft.tid, ft.action, ft.arg0, ft.arg1, ft.arg2, ft.arg3, ft.arg4))
+        if kept != (ct.x, ct.y, ct.type, ct.angle) + (() if i in bosses else
+                                                      (ct.tid, ct.action, ct.arg0, ct.arg1, ct.arg2, ct.arg3, ct.arg4)):
             fail("thing %d changed beyond its options" % i)
     return exits
 
@@ -418,18 +732,13 @@ def main():
             conv = omg.WAD(os.path.join(work, name + "C.WAD"))
             fin = omg.WAD(os.path.join(work, name + "F.WAD"))
             names = sorted(src.maps.keys())
-            exits, seen = {}, {}
+            exits, seen, notes, sections = {}, {}, listed_notes(out), map_sections(out)
             for i, m in enumerate(names):
-                hexen = "MAP%02d" % ((int(m[1]) - 1) * 9 + int(m[3]))
-                following = "E%sM%d" % (m[1], int(m[3]) + 1)
-                next_number = (int(m[1]) - 1) * 9 + int(m[3]) + 1 if following in names else 0
-                exits[m] = check_map(omg, src.maps[m], conv.maps[hexen], fin.maps[hexen], m, next_number,
-                                     things_table, failures, seen)
+                hexen = "MAP%02d" % hexen_number(int(m[1]), int(m[3]))
+                exits[m] = check_map(omg, src.maps[m], conv.maps[hexen], fin.maps[hexen], m, names, notes,
+                                     sections.get(m, ""), things_table, failures, seen)
             if not exits[first]:
                 failures.append("%s: no exit in %s checked" % (name, first))
-            if any(special == 75 for m in names for _, special, _, _ in exits[m]) and \
-                    "ends the game: map not in this PWAD" not in out:
-                failures.append("%s: the exit to a missing map is not listed" % name)
             if name == "ONE" and not any(special == 75 for _, special, _, _ in exits[first]):
                 failures.append("ONE: %s alone does not end the game" % first)
             if args.sample and name == "ALL":

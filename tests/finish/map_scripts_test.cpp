@@ -336,6 +336,17 @@ TEST(MapScripts, AConvertedBehaviorThatTakesNoScriptIsListed) {
   EXPECT_NE(console.text().find("the converted BEHAVIOR is not kolvard's script lump"), std::string::npos);
 }
 
+TEST(MapScripts, BossesAloneOnAMapWithoutFloorsLeaveTheLastDeathNothingToDo) {
+  // Heretic's A_BossDeath kills no one and lowers nothing there; the listing
+  // says so in a whole sentence.
+  MapBuilder m = litMap({});
+  m.thing(512, 512, 9);
+  m.thing(640, 512, 9);
+  const Finished f = finishWad(wadOf(m, "E2M8"));
+  EXPECT_NE(f.console.find("when it dies; the last does nothing more, as in Heretic."), std::string::npos)
+      << f.console;
+}
+
 TEST(MapScripts, ABossMapWithoutItsBossIsListed) {
   const Finished f = finishWad(wadOf(litMap({{0, 666}}), "E1M8"));
   EXPECT_EQ(f.behavior(), f.conv.lump(11));
