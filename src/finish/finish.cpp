@@ -7,7 +7,7 @@
 #include "finish/map_finish.h"
 #include "finish/mapinfo.h"
 #include "finish/reconvert.h"
-#include "finish/wad_input.h"
+#include "wad/wad_input.h"
 #include "program/command_line.h"
 #include "program/program.h"
 #include "program/temporary.h"
@@ -111,7 +111,9 @@ std::string finish(FileSystem& files, Console& console, const std::string& sourc
                    const std::string& convertedPath, const std::string& finishedPath, bool dryRun) {
   ConversionTables tables;
   loadConversionTables(files, tables);
-  WadInput source = openWadInput(files, sourcePath, kFinishSourceLocations);
+  // The source as the conversion reads it, so that every source kolvard
+  // converts is one kolvard-finish finishes; the converted PWAD strictly.
+  WadInput source = openWadInput(files, sourcePath, kFinishSourceLocations, WadPolicy::cut);
   WadInput converted = openWadInput(files, convertedPath, kConvertedLocations);
   auto refuse = [&](const std::string& text) {
     closeWadInput(files, source);

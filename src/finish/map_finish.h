@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/output_shape.h"
 #include "facts/map_facts.h"
 #include "locate/locate.h"
 #include "wad/records.h"
@@ -20,34 +21,7 @@ namespace kolvard {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The first way the converted directory differs from the one kolvard makes
-// from the source (names, MAPxx markers, BEHAVIOR behind every BLOCKMAP, the
-// sizes of converted and copied lumps), or none.
-std::optional<std::string> conversionMismatch(std::span<const LumpEntry> source, std::span<const LumpEntry> converted);
 
-// The first way the converted file is laid out otherwise than kolvard writes
-// it (a PWAD header, the lumps back to back behind it in directory order, the
-// directory behind the last lump, ending the file), or none. With it, what
-// kolvard-finish reads and writes is bounded by the converted file's size.
-std::optional<std::string> layoutMismatch(const WadHeader& header, std::span<const LumpEntry> directory,
-                                          std::int64_t fileSize);
-
-// A map of the source and where it stands in both directories (0-based).
-struct MapPlace {
-  LumpName marker{};
-  std::size_t source = 0;     // the marker's entry in the source
-  std::size_t converted = 0;  // the marker's entry in the converted PWAD
-  bool inHereticOrder = false;  // the ten map lumps follow the marker by name
-};
-// Every map marker of the source, in directory order; the directories match.
-std::vector<MapPlace> mapPlaces(std::span<const LumpEntry> source);
-
-// Entries of a map's lumps after its marker.
-inline constexpr std::size_t kThingsAfterMarker = 1, kLinedefsAfterMarker = 2, kSidedefsAfterMarker = 3,
-                             kVertexesAfterMarker = 4, kSegsAfterMarker = 5, kSubsectorsAfterMarker = 6,
-                             kNodesAfterMarker = 7, kSectorsAfterMarker = 8;
-// In the converted PWAD, where kolvard adds BEHAVIOR behind BLOCKMAP.
-inline constexpr std::size_t kBehaviorAfterMarker = 11;
 
 struct SourceMapLumps {
   Bytes things, linedefs, sidedefs, vertexes, sectors;

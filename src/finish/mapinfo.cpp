@@ -32,13 +32,9 @@ constexpr std::array<const char*, 45> kLevelNames = {
 // Clusters 1-5 carry Hexen's own hub texts (X/in_lude.c ClusMsgLumpNames).
 constexpr int kFirstCluster = 6;
 
-bool isMapInfo(const LumpEntry& e) { return upperCase(nameToString(e.name)) == "MAPINFO"; }
 
 }  // namespace
 
-bool hasMapInfo(std::span<const LumpEntry> directory) {
-  return std::any_of(directory.begin(), directory.end(), isMapInfo);
-}
 
 std::string hereticLevelName(HereticMap map) {
   // H/am_map.c AM_Drawer shows a name only for episodes Heretic has.
@@ -125,9 +121,5 @@ std::string musicText() {
   return out;
 }
 
-std::optional<std::string> finishedMismatch(std::span<const LumpEntry> source, std::span<const LumpEntry> finished) {
-  if (!finished.empty() && !hasMapInfo(source) && isMapInfo(finished.back())) finished = finished.first(finished.size() - 1);
-  return conversionMismatch(source, finished);
-}
 
 }  // namespace kolvard

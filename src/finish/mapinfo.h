@@ -11,10 +11,10 @@
 #include "tables/tables.h"
 #include "wad/records.h"
 
+#include "convert/output_shape.h"
+
 namespace kolvard {
 
-// Whether the directory holds a lump named MAPINFO.
-bool hasMapInfo(std::span<const LumpEntry> directory);
 
 // The name Heretic's automap shows for the map (H/am_map.c LevelNames, E1M1
 // to E5M9); the plain ExMy for the slots Heretic names none.
@@ -46,9 +46,5 @@ std::string mapInfoKeptText();
 std::string mapInfoWrittenText(std::span<const MapInfoEntry> entries);
 std::string musicText();
 
-// The first way a finished directory differs from what kolvard-finish makes
-// of the source: kolvard's conversion, with a MAPINFO entry at its end where
-// the source holds none and any map is in it; a BEHAVIOR may have any size.
-std::optional<std::string> finishedMismatch(std::span<const LumpEntry> source, std::span<const LumpEntry> finished);
 
 }  // namespace kolvard

@@ -348,10 +348,10 @@ std::vector<Warning> checkTables(const ConversionTables& tables, const Reference
                    {}};
   const std::string texture = nameToString(tables.defaultTexture), flat = nameToString(tables.defaultFlat);
   // "-" is no texture at all, which Hexen accepts; no flat is called that.
-  if (texture != "-" && !lists.hexenTextures.contains(texture))
+  if (!hexenHasTexture(lists, texture))
     defaults.items.push_back({0, "DEFAULTTEXTURE", "[DEFAULTS]", texture, "texture"});
-  if (!lists.hexenFlats.contains(flat)) defaults.items.push_back({0, "DEFAULTFLAT", "[DEFAULTS]", flat, "flat"});
-  if (!lists.hexenThings.contains(tables.defaultThing))
+  if (!hexenHasFlat(lists, flat)) defaults.items.push_back({0, "DEFAULTFLAT", "[DEFAULTS]", flat, "flat"});
+  if (!hexenHasThing(lists, tables.defaultThing))
     defaults.items.push_back({0, "DEFAULTTHING", "[DEFAULTS]", std::to_string(tables.defaultThing), "thing type"});
   if (tables.defaultsSection && !defaults.items.empty()) warnings.push_back(std::move(defaults));
 
@@ -364,16 +364,16 @@ std::vector<Warning> checkTables(const ConversionTables& tables, const Reference
   for (const NameMapping& m : tables.textureMap) {
     const std::string hexenName = nameToString(m.hexen);
     if (!seen.insert(upperName(m.heretic)).second) continue;
-    if (hexenName != "-" && !lists.hexenTextures.contains(hexenName))
+    if (!hexenHasTexture(lists, hexenName))
       entries.items.push_back({0, nameToString(m.heretic), "[TEXTURES]", hexenName, "texture"});
   }
   seen.clear();
   for (const NameMapping& m : tables.flatMap)
-    if (seen.insert(upperName(m.heretic)).second && !lists.hexenFlats.contains(nameToString(m.hexen)))
+    if (seen.insert(upperName(m.heretic)).second && !hexenHasFlat(lists, nameToString(m.hexen)))
       entries.items.push_back({0, nameToString(m.heretic), "[FLATS]", nameToString(m.hexen), "flat"});
   std::set<std::int16_t> seenThings;
   for (const ThingMapping& m : tables.thingMap)
-    if (seenThings.insert(m.heretic).second && !lists.hexenThings.contains(m.hexen))
+    if (seenThings.insert(m.heretic).second && !hexenHasThing(lists, m.hexen))
       entries.items.push_back({0, std::to_string(m.heretic), "[THINGS]", std::to_string(m.hexen), "thing type"});
   if (!entries.items.empty()) warnings.push_back(std::move(entries));
   return warnings;

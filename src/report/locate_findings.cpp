@@ -198,8 +198,7 @@ void missingNames(std::vector<Finding>& out, MapContext& m, bool textures) {
   const char* defaultKey = textures ? "DEFAULTTEXTURE" : "DEFAULTFLAT";
   std::map<std::string, std::vector<const NameUse*>> byHexen;
   for (const NameUse& u : uses) {
-    const bool missing = textures ? u.hexen != "-" && !m.lists.hexenTextures.contains(u.hexen)
-                                  : !m.lists.hexenFlats.contains(u.hexen);
+    const bool missing = textures ? !hexenHasTexture(m.lists, u.hexen) : !hexenHasFlat(m.lists, u.hexen);
     if (missing) byHexen[u.hexen].push_back(&u);
   }
   for (const auto& [hexen, list] : byHexen) {
@@ -226,7 +225,7 @@ void missingNames(std::vector<Finding>& out, MapContext& m, bool textures) {
 void missingThings(std::vector<Finding>& out, MapContext& m) {
   std::map<std::int16_t, std::vector<const ThingEvent*>> byHexen;
   for (const ThingEvent& t : m.events.things)
-    if (!m.lists.hexenThings.contains(t.out.type)) byHexen[t.out.type].push_back(&t);
+    if (!hexenHasThing(m.lists, t.out.type)) byHexen[t.out.type].push_back(&t);
   for (const auto& [hexen, list] : byHexen) {
     std::set<std::string> lines;
     for (const ThingEvent* t : list)

@@ -34,6 +34,10 @@ struct ReferenceLists {
   std::map<std::int16_t, std::string> hexenThingNames;
 };
 const ReferenceLists& referenceLists();
+// Whether Hexen has the name or type: "-", no texture, it always has.
+bool hexenHasTexture(const ReferenceLists& lists, const std::string& name);
+bool hexenHasFlat(const ReferenceLists& lists, const std::string& name);
+bool hexenHasThing(const ReferenceLists& lists, std::int16_t type);
 // "special 11 (S1 exit level)", "special 326 (not a Heretic special)".
 std::string hereticLineSpecialText(std::int16_t special);
 // "type 2035 (Pod)", "type 9001 (Map spot)"; the number alone when unknown.

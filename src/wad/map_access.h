@@ -13,16 +13,26 @@
 
 namespace kolvard {
 
-// Distances in the directory, in Heretic's map lump order.
-inline constexpr std::int64_t kLinedefsFromThings = 1;
-inline constexpr std::int64_t kSidedefsFromThings = 2;
-inline constexpr std::int64_t kVertexesFromThings = 3;
-inline constexpr std::int64_t kSidedefsFromLinedefs = 1;
-inline constexpr std::int64_t kSectorsFromLinedefs = 6;
-// The node builder's lumps, which only the companions read.
-inline constexpr std::int64_t kSegsFromLinedefs = 3;
-inline constexpr std::int64_t kSubsectorsFromLinedefs = 4;
-inline constexpr std::int64_t kNodesFromLinedefs = 5;
+// Entries of a map's lumps after its marker, in Heretic's order; the node
+// builder's (SEGS, SSECTORS, NODES) only the companions read.
+inline constexpr std::size_t kThingsAfterMarker = 1, kLinedefsAfterMarker = 2, kSidedefsAfterMarker = 3,
+                             kVertexesAfterMarker = 4, kSegsAfterMarker = 5, kSubsectorsAfterMarker = 6,
+                             kNodesAfterMarker = 7, kSectorsAfterMarker = 8;
+// The same distances between two of them.
+constexpr std::int64_t lumpDistance(std::size_t from, std::size_t to) {
+  return static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from);
+}
+inline constexpr std::int64_t kLinedefsFromThings = lumpDistance(kThingsAfterMarker, kLinedefsAfterMarker);
+inline constexpr std::int64_t kSidedefsFromThings = lumpDistance(kThingsAfterMarker, kSidedefsAfterMarker);
+inline constexpr std::int64_t kVertexesFromThings = lumpDistance(kThingsAfterMarker, kVertexesAfterMarker);
+inline constexpr std::int64_t kSidedefsFromLinedefs = lumpDistance(kLinedefsAfterMarker, kSidedefsAfterMarker);
+inline constexpr std::int64_t kSectorsFromLinedefs = lumpDistance(kLinedefsAfterMarker, kSectorsAfterMarker);
+inline constexpr std::int64_t kSegsFromLinedefs = lumpDistance(kLinedefsAfterMarker, kSegsAfterMarker);
+inline constexpr std::int64_t kSubsectorsFromLinedefs = lumpDistance(kLinedefsAfterMarker, kSubsectorsAfterMarker);
+inline constexpr std::int64_t kNodesFromLinedefs = lumpDistance(kLinedefsAfterMarker, kNodesAfterMarker);
+static_assert(kLinedefsFromThings == 1 && kSidedefsFromThings == 2 && kVertexesFromThings == 3 &&
+              kSidedefsFromLinedefs == 1 && kSectorsFromLinedefs == 6 && kSegsFromLinedefs == 3 &&
+              kSubsectorsFromLinedefs == 4 && kNodesFromLinedefs == 5);
 
 // Record i of the lump at directory entry `lump`; bytes outside the file read
 // as zero. The index is not compared with the lump's record count.

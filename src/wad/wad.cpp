@@ -1,5 +1,7 @@
 #include "wad/wad.h"
 
+#include "wad/wad_input.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -142,23 +144,11 @@ void openInputWad(WadFiles& run, FileId file) {
   readInput(run, 0, header, Where::readInputHeader);
   decode(header, in.header);
 
-  // Only entries that lie wholly inside the file are read, so a hostile
-  // header cannot make the directory larger than the file.
-  const std::int64_t offset = in.header.directoryOffset;
-  std::int64_t count = std::max<std::int32_t>(in.header.lumpCount, 0);
-  if (offset < 0 || offset > in.fileSize) count = 0;
-  else count = std::min<std::int64_t>(count, (in.fileSize - offset) / static_cast<std::int64_t>(LumpEntry::kSize));
-  in.directory.clear();
-  in.directory.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) {
-    std::array<std::uint8_t, LumpEntry::kSize> bytes{};
-    readInput(run, offset + i * static_cast<std::int64_t>(LumpEntry::kSize), bytes, Where::readInputDirectory);
-    LumpEntry e;
-    decode(bytes, e);
-    if (e.size < 0 || e.filePos < 0 || e.filePos >= in.fileSize) e.size = 0;
-    else if (e.size > in.fileSize - e.filePos) e.size = static_cast<std::int32_t>(in.fileSize - e.filePos);
-    in.directory.push_back(e);
-  }
+  // The conversion's reading: the entries wholly inside the file, each lump
+  // cut at the file's end.
+  in.directory = readDirectory(in.header, in.fileSize, WadPolicy::cut, [&](std::int64_t at, std::span<std::uint8_t> out) {
+                   readInput(run, at, out, Where::readInputDirectory);
+                 }).directory;
 }
 
 void closeInputWad(WadFiles& run) {
