@@ -116,4 +116,11 @@ class Console {
   void line(std::string_view text = {});
 };
 
+// Discards what is written: a conversion run for its records alone, whose
+// progress lines nobody reads.
+class SilentConsole final : public Console {
+ public:
+  void write(std::string_view) override {}
+};
+
 }  // namespace kolvard

@@ -11,11 +11,6 @@ namespace kolvard {
 
 namespace {
 
-class SilentConsole final : public Console {
- public:
-  void write(std::string_view) override {}
-};
-
 // Keeps the written records of the map lumps kolvard-finish changes.
 class RecordKeeper final : public ConversionObserver {
  public:

@@ -189,16 +189,6 @@ class ReportObserver final : public ConversionObserver {
   const ConversionTables* tables_ = nullptr;  // set once the run has loaded them
 };
 
-// Discards the converters' progress lines.
-class SilentConsole final : public Console {
- public:
-  void write(std::string_view) override {}
-};
-
-}  // namespace
-
-namespace {
-
 // The records of the lump at the entry, as stored; none past the directory.
 std::vector<std::uint8_t> lumpBytes(WadFiles& wad, std::int64_t entry) {
   const LumpEntry e = sourceEntry(wad, entry);
