@@ -119,8 +119,8 @@ echo "   output and of memory per byte of the conversion (kolvard's target: ever
 echo "   not) plus 1 MB and 32 MB, within 2 s"
 report="$build/kolvard-report"
 finish="$build/kolvard-finish"
-for spec in "markers 2000" "stairs 1000" "secret 160000" "shared 65535" "lines 300000"; do
-  shape=${spec% *}; n=${spec#* }
+for shape_size in "markers 2000" "stairs 1000" "secret 160000" "shared 65535" "lines 300000"; do
+  shape=${shape_size% *}; n=${shape_size#* }
   "$make_wads" crafted "$shape" "$n" crafted.wad
   "$kolvard" crafted.wad conv.wad >/dev/null
   conv=$(stat -c %s conv.wad)

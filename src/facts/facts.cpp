@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "facts/line_specials.h"
+#include "facts/line_actions.h"
 #include "text/text.h"
 
 namespace kolvard {

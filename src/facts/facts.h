@@ -1,7 +1,7 @@
 // Heretic's behaviour where the conversion loses it, and the Hexen record that
 // restores it: exits in Heretic's map order, key doors, wall scrollers, stair
 // steps, sector specials and thing options (the other line specials in
-// facts/line_specials.h). One source of truth for the
+// facts/line_actions.h). One source of truth for the
 // report's fix texts and for what kolvard-finish writes. Pure functions over
 // records; nothing here touches a file.
 #pragma once

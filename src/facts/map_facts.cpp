@@ -5,7 +5,7 @@
 
 #include "convert/script.h"
 #include "convert/things.h"
-#include "facts/line_specials.h"
+#include "facts/line_actions.h"
 
 namespace kolvard {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "facts/facts.h"
-#include "facts/line_specials.h"
+#include "facts/line_actions.h"
 #include "facts/map_scripts.h"
 #include "facts/stairs.h"
 #include "locate/locate.h"

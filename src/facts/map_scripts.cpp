@@ -4,7 +4,7 @@
 #include <array>
 #include <map>
 
-#include "facts/line_specials.h"
+#include "facts/line_actions.h"
 
 namespace kolvard {
 

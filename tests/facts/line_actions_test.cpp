@@ -1,4 +1,4 @@
-#include "facts/line_specials.h"
+#include "facts/line_actions.h"
 
 #include <gtest/gtest.h>
 
