@@ -9,6 +9,7 @@
 #include "finish/map_finish.h"
 #include "support/fake_files.h"
 #include "support/faulty_files.h"
+#include "support/scratch.h"
 #include "support/wad_builder.h"
 #include "tables/tables.h"
 
@@ -23,10 +24,7 @@ using testing::parseWad;
 using testing::pack;
 using testing::unpack;
 
-Bytes defaultTable() {
-  std::ifstream in(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
+using testing::defaultTable;
 
 // The source converted by kolvard and finished, all in memory.
 struct Pipeline {

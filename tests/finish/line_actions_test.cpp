@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "finish/finish.h"
 #include "support/fake_files.h"
+#include "support/scratch.h"
 #include "support/wad_builder.h"
 
 namespace kolvard {
@@ -19,10 +20,7 @@ using testing::ParsedWad;
 using testing::parseWad;
 using testing::unpack;
 
-Bytes defaultTable() {
-  std::ifstream in(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
+using testing::defaultTable;
 
 // The map converted by kolvard and finished in memory; the first map's
 // LINEDEFS and THINGS of both results.

@@ -13,6 +13,7 @@
 #include "finish/map_finish.h"
 #include "finish/mapinfo.h"
 #include "support/fake_files.h"
+#include "support/scratch.h"
 #include "support/wad_builder.h"
 
 namespace kolvard {
@@ -25,10 +26,7 @@ using testing::parseWad;
 using testing::unpack;
 using Words = std::vector<std::int32_t>;
 
-Bytes defaultTable() {
-  std::ifstream in(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
+using testing::defaultTable;
 
 std::int32_t word(const Bytes& b, std::size_t at) {
   if (at + 4 > b.size()) throw std::runtime_error("read past the lump");

@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "finish/finish.h"
 #include "support/fake_files.h"
+#include "support/scratch.h"
 #include "support/wad_builder.h"
 
 namespace kolvard {
@@ -18,10 +19,7 @@ using testing::MapBuilder;
 using testing::ParsedWad;
 using testing::parseWad;
 
-Bytes defaultTable() {
-  std::ifstream in(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
+using testing::defaultTable;
 
 // Converts and finishes a PWAD of small maps under the markers; returns the
 // finished PWAD's MAPINFO, or "(none)".

@@ -11,6 +11,7 @@
 #include "report/report.h"
 #include "support/fake_files.h"
 #include "support/fault_walk.h"
+#include "support/scratch.h"
 #include "page/fixture_map.h"
 
 namespace kolvard {
@@ -20,10 +21,7 @@ using testing::Bytes;
 using testing::fixture;
 using testing::kOddTexture;
 
-Bytes defaultTable() {
-  std::ifstream in(std::string(KOLVARD_DATA_DIR) + "/HEXEN.CS", std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using testing::defaultTable;
 
 testing::FakeFileSystem fakeFiles() {
   testing::FakeFileSystem fake;

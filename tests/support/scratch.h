@@ -26,6 +26,11 @@ inline void writeFile(const std::filesystem::path& p, const Bytes& b) {
 
 inline void writeText(const std::filesystem::path& p, const std::string& s) { writeFile(p, Bytes(s.begin(), s.end())); }
 
+#ifdef KOLVARD_DATA_DIR
+// The bundled default table, for test programs built with the data folder.
+inline Bytes defaultTable() { return readFile(std::filesystem::path(KOLVARD_DATA_DIR) / "HEXEN.CS"); }
+#endif
+
 // Whether the test can make symbolic links: mingw-w64's std::filesystem
 // makes none on Windows, and wine's CreateSymbolicLinkW makes nothing either.
 #ifdef _WIN32
