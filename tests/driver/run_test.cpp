@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 
+#include "support/console_text.h"
 #include "support/fake_files.h"
 #include "support/fault_walk.h"
 #include "support/wad_builder.h"
@@ -12,10 +13,8 @@ namespace {
 
 using testing::Bytes;
 using testing::FakeFileSystem;
+using testing::kBanner;
 using testing::Op;
-
-const std::string kBanner =
-    "KOLVARD - Heretic to Hexen PWAD converter version 1.00\r\n          Heretic maps in, Hexen maps out\r\n\r\n";
 
 TEST(RunConversion, UsageMissingSourceAndWorkingCopyRefused) {
   const std::string usage = kBanner +

@@ -7,6 +7,7 @@
 #include <set>
 #include <nlohmann/json.hpp>
 
+#include "support/console_text.h"
 #include "support/run_binary.h"
 #include "support/scratch.h"
 
@@ -14,14 +15,13 @@ namespace kolvard {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kBanner;
 using testing::Bytes;
 using testing::readFile;
 using testing::writeFile;
 using testing::writeText;
 using Args = std::array<std::uint8_t, 5>;
 
-const std::string kBanner =
-    "KOLVARD - Heretic to Hexen PWAD converter version 1.00\r\n          Heretic maps in, Hexen maps out\r\n\r\n";
 const char* kTable = "[THINGS]\r\n14=14\r\n[TEXTURES]\r\n-=-\r\n";
 
 std::vector<std::int16_t> range(int first, int last) {

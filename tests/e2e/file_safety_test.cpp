@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/console_text.h"
 #include "support/run_binary.h"
 #include "support/scratch.h"
 
@@ -24,13 +25,12 @@ namespace kolvard {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kBanner;
 using testing::Bytes;
 using testing::readFile;
 using testing::writeFile;
 using testing::writeText;
 
-const std::string kBanner =
-    "KOLVARD - Heretic to Hexen PWAD converter version 1.00\r\n          Heretic maps in, Hexen maps out\r\n\r\n";
 const std::string kSameFile = kBanner + "The source and the target pwad are the same file.\r\n";
 const std::string kTableTarget = kBanner + "The conversion table HEXEN.CS cannot be the target pwad.\r\n";
 const std::string kWorkingCopyRefused =

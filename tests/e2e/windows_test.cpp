@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "support/console_text.h"
 #include "support/run_binary.h"
 #include "support/scratch.h"
 #include "support/wad_check.h"
@@ -15,13 +16,12 @@ namespace kolvard {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kBanner;
+using testing::kCopying;
 using testing::Bytes;
 using testing::readFile;
 using testing::writeFile;
 
-const std::string kBanner =
-    "KOLVARD - Heretic to Hexen PWAD converter version 1.00\r\n          Heretic maps in, Hexen maps out\r\n\r\n";
-const std::string kCopying = "Making a working copy of your HERETIC pwad... ";
 
 Bytes oneMap() {
   testing::MapBuilder map;
